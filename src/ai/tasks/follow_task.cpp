@@ -8,6 +8,7 @@
 #include "ai/movement/ai_path_manager.h"
 #include "ai/movement/movement_goal.h"
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/escort_local.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -20,45 +21,19 @@
 
 namespace {
 
-// A fresh draw of the game generator in [0, 1].
-float draw_unit()
-{
-    return float(urandom::game.draw()) / 32767.0f;
-}
+using escort::distance3;
+using escort::horizontal2;
+using escort::place_of;
+using escort::sight_either_way;
 
-// A fresh draw modulo `n`; 0 for an empty range (no modulo by zero).
 u32 draw_below(u32 n)
 {
-    return n == 0 ? 0 : urandom::game.draw() % n;
+    return escort::draw_below(urandom::game, n);
 }
 
-// A value inside [low, high]; the minimum for equal or reversed bounds.
 float drawn_in(float low, float high)
 {
-    return high > low ? low + draw_unit() * (high - low) : low;
-}
-
-_vec3<float> place_of(const uobject& object)
-{
-    return {object.xform.c.x, object.xform.c.y, object.xform.c.z};
-}
-
-float horizontal2(const _vec3<float>& a, const _vec3<float>& b)
-{
-    const float x = a.x - b.x, z = a.z - b.z;
-    return x * x + z * z;
-}
-
-float distance3(const _vec3<float>& a, const _vec3<float>& b)
-{
-    const float y = a.y - b.y;
-    return std::sqrt(horizontal2(a, b) + y * y);
-}
-
-// The sight test either way, as the task's preconditions and parts ask it.
-bool sight_either_way(const uobject& a, const uobject& b)
-{
-    return a.test_visible(&b, 0) || b.test_visible(&a, 0);
+    return escort::drawn_in(urandom::game, low, high);
 }
 
 // A band's maximum raised to its minimum plus a step.
@@ -260,6 +235,12 @@ void follow_task::set_mark()
     }
 }
 
+bool follow_task::is_speaking() const
+{
+    const base_brain_unit* brain = brains();
+    return brain && brain->voice.is_speaking();
+}
+
 bool follow_task::has_enemy() const
 {
     const base_brain_unit* brain = brains();
@@ -424,15 +405,6 @@ ai::scripts follow_task::select_fail_script() const
 
 // ---- the parts ----
 
-namespace {
-
-u32 part_u32(const ai_script_part& part)
-{
-    return part._data_0.kind() == uskeleton::variant_u32 ? part._data_0.as_u32() : 0;
-}
-
-} // namespace
-
 bool follow_task::path_to(const gtl::weak_ptr<uobject>& target, const _vec3<float>& at)
 {
     base_brain_unit* brain = brains();
@@ -515,7 +487,7 @@ int follow_task::run_move_to_leader(const ai_script_part& part)
         on_part_failed(*this, "part_follow_move_to_leader : no leader");
         return 1;
     }
-    const float band = part_u32(part) != 0 ? near_distance : follow_distance;
+    const float band = escort::part_u32(part) != 0 ? near_distance : follow_distance;
     ai_path_manager& route = brain->animation.path_manager;
     if (route.waypoints.size() == 0 || route.is_path_completed()) {
         if (is_leader_in_range(band, true)) {
@@ -608,9 +580,11 @@ int follow_task::part_start(const ai_script_part& part)
         on_part_completed(*this, false);
         return 1;
     case ai::part_follow_delay:
-        delay_until = saturated_add(engine.timing().engine_time(), part_u32(part));
+        delay_until = saturated_add(engine.timing().engine_time(), escort::part_u32(part));
         on_part_completed(*this, false);
         return 1;
+    case ai::part_follow_face_leader:
+        return start_face_leader();
     case ai::part_follow_completed:
         clear_goal();
         on_part_completed(*this, false);
@@ -630,9 +604,58 @@ int follow_task::part_run(const ai_script_part& part)
     case ai::part_follow_arrive_at_waitpoint:
     case ai::part_follow_begin_stand_at_waitpoint:
         return 0;
+    case ai::part_follow_face_leader:
+        chain_part_run(ai::part_face_reasonable, 0);
+        return 0;
+    case ai::part_wait_for_movement:
+        if (current_scr() == ai::scr_follow_wait)
+            face_waitpoint_on_arrival();
+        return script_selector_task::part_run(part);
     default:
         return script_selector_task::part_run(part);
     }
+}
+
+int follow_task::start_face_leader()
+{
+    base_brain_unit* brain = brains();
+    const uobject* target = leader_object();
+    if (!(order.flags & follow_goal::face_leader) || !brain || !target) {
+        on_part_completed(*this, false);
+        return 1;
+    }
+    _vec3<float> point = place_of(*target);
+    const u32 now = engine.timing().engine_time();
+    if (has_enemy()) {
+        const _vector head = target->head_position(), look = target->head_direction();
+        point = {head.x + look.x, head.y + look.y, head.z + look.z};
+    } else if (!first_facing && now < next_face_time) {
+        on_part_completed(*this, false);
+        return 1;
+    } else {
+        next_face_time = std::max(next_face_time, saturated_add(now, 3000 + draw_below(9000)));
+    }
+    first_facing = false;
+    if (brain->in_aim_cone(point, 0.70710677f)) {
+        on_part_completed(*this, false);
+        return 1;
+    }
+    brain->target_yaw_update(point, "ai::part_follow_face_leader");
+    return 0;
+}
+
+void follow_task::face_waitpoint_on_arrival()
+{
+    base_brain_unit* brain = brains();
+    const uobject* wait = wait_object();
+    if (!brain || !wait)
+        return;
+    const _vector& k = wait->xform.k;
+    const float length = std::sqrt(k.x * k.x + k.y * k.y + k.z * k.z);
+    ai_path_manager& route = brain->animation.path_manager;
+    if (length > 0)
+        route.goaldir_value = {k.x / length, k.y / length, k.z / length, 0};
+    route.goaldir_target.reset();
 }
 
 // ---- the active data ----

@@ -125,6 +125,8 @@ public:
     bool player_is_pushing() const;
     bool should_move_to_leader() const;
     void set_mark();
+    // The brain's voice plays a sound that is not the breathing.
+    bool is_speaking() const;
     bool has_order() const { return leader_object() != nullptr; }
     const vs::iaction_follow* order_block() const { return action; }
 
@@ -167,6 +169,11 @@ private:
     // Walks to a near, seen leader without an enemy; runs otherwise.
     void choose_move_type(base_brain_unit& brain, const uobject& target);
     int start_path_to_waitpoint();
+    // Turns to the leader (to where he looks with an enemy) at most every
+    // 3 to 12 s, unless he is already within 45 degrees.
+    int start_face_leader();
+    // The wait point's forward axis becomes the arrival direction.
+    void face_waitpoint_on_arrival();
 
     const vs::iaction_follow* action = nullptr;
 };

@@ -18,12 +18,6 @@ follow_task* follow_task_of(base_npc* npc, base_brain_unit*& brain)
     return brain ? brain->follow_task() : nullptr;
 }
 
-// The brain chooses its task's script anew at its next update.
-void reselect(base_brain_unit& brain)
-{
-    brain.inner_state = u8(brain.inner_state | 1u);
-}
-
 // The flag `bit` of the running order set or cleared; a change reselects.
 void set_flag(follow_task& task, base_brain_unit& brain, u32 bit, bool on)
 {

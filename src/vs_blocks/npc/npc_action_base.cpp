@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include "ai/brain/base_brain_unit.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
+
+void reselect(base_brain_unit& brain)
+{
+    brain.inner_state = u8(brain.inner_state | 1u);
+}
 
 base_npc* npc_of(const gtl::weak_ptr<uobject>& object)
 {

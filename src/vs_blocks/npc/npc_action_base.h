@@ -35,6 +35,7 @@
 
 #include "objects/vs/vs_action.h"
 
+class base_brain_unit;
 class base_npc;
 class human;
 
@@ -43,6 +44,9 @@ namespace vs {
 // The object as an NPC body or a human; null for anything else or none.
 base_npc* npc_of(const gtl::weak_ptr<uobject>& object);
 human* human_of(const gtl::weak_ptr<uobject>& object);
+// The brain chooses its task's script anew at its next update ("_inner_state"
+// bit 0).
+void reselect(base_brain_unit& brain);
 // "!G script [graph]: damaged <what>, defaults kept".
 void log_damaged(const block& item, const char* what);
 

@@ -323,4 +323,24 @@ TEST_F(follow_tasks, the_active_data_keeps_the_bands_the_switches_and_the_mark)
     again.destroy();
 }
 
+TEST_F(follow_tasks, facing_the_leader_turns_only_when_he_stands_outside_the_cone_and_not_too_often)
+{
+    ai_script_part face;
+    face.code = ai::part_follow_face_leader;
+    block.order.flags = 0;
+    ASSERT_TRUE(task().goal(block.order, &block));
+    leader->xform.c = {5, 0, 0, 1};
+    EXPECT_EQ(task().part_start(face), 1) << "facing switched off: done at once";
+    task().order.flags = follow_goal::face_leader;
+    task().first_facing = true;
+    leader->xform.c = {0, 0, 5, 1};
+    EXPECT_EQ(task().part_start(face), 1) << "straight ahead, within 45 degrees";
+    EXPECT_FALSE(task().first_facing);
+    task().first_facing = true;
+    leader->xform.c = {5, 0, 0, 1};
+    EXPECT_EQ(task().part_start(face), 0) << "beside the NPC: it turns";
+    EXPECT_GE(task().next_face_time, engine.timing().engine_time() + 3000);
+    EXPECT_EQ(task().part_start(face), 1) << "the next turn waits 3 to 12 s";
+}
+
 } // namespace follow_task_cases
