@@ -10,7 +10,8 @@
 // update (follow_task::update_task_preconds, then select_script), the
 // leader stepping along a line so that their bands change, against a
 // plain loop of the same distance tests (the three bands' ground-plane
-// radius and height allowance, and the distance that chooses the script).
+// radius and height allowance, the sight test either way, and the
+// distance that chooses the script).
 
 #include <benchmark/benchmark.h>
 
@@ -155,7 +156,8 @@ u32 plain_choice(const follower& f, const body_type& leader)
     const u32 bits = u32(plain_in_band(a, b, 13.5f)) | u32(plain_in_band(a, b, 5.5f)) << 1 |
                      u32(plain_in_band(a, b, 3.5f)) << 2;
     const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-    return bits + u32(std::sqrt(x * x + y * y + z * z) > 2.0f);
+    const bool seen = f.body->test_visible(&leader, 0) || leader.test_visible(f.body.get(), 0);
+    return bits + u32(seen) + u32(std::sqrt(x * x + y * y + z * z) > 2.0f);
 }
 
 void followers_choose(benchmark::State& state)

@@ -98,12 +98,8 @@ void action_follow::execute(const gtl::weak_ptr<uobject>& object)
 {
     take_leader_link();
     base_npc* npc = npc_of(object);
-    if (!npc || !npc->vs_follow(this))
-        return;
-    for (const gtl::weak_ptr<uobject>& follower : m_followers)
-        if (follower.get() == object.get())
-            return;
-    (void)grown(m_followers.push_back(object), "follow block followers");
+    if (npc && npc->vs_follow(this))
+        m_followers.remember(object);
 }
 
 void action_follow::execute_detach(const gtl::weak_ptr<uobject>& object)
@@ -121,10 +117,7 @@ void action_follow::execute_detach(const gtl::weak_ptr<uobject>& object)
 
 void action_follow::forget_followers()
 {
-    for (const gtl::weak_ptr<uobject>& follower : m_followers)
-        if (base_npc* npc = npc_of(follower))
-            npc->vs_follow_detach(this);
-    m_followers.clear();
+    m_followers.release([this](base_npc& npc) { npc.vs_follow_detach(this); });
 }
 
 void action_follow::unlink()

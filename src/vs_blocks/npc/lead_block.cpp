@@ -85,12 +85,8 @@ void action_lead::execute(const gtl::weak_ptr<uobject>& object)
 {
     take_follower_link();
     base_npc* npc = npc_of(object);
-    if (!npc || !npc->vs_lead(this))
-        return;
-    for (const gtl::weak_ptr<uobject>& leader : m_leaders)
-        if (leader.get() == object.get())
-            return;
-    (void)grown(m_leaders.push_back(object), "lead block leaders");
+    if (npc && npc->vs_lead(this))
+        m_leaders.remember(object);
 }
 
 void action_lead::execute_detach(const gtl::weak_ptr<uobject>& object)
@@ -107,10 +103,7 @@ void action_lead::execute_detach(const gtl::weak_ptr<uobject>& object)
 
 void action_lead::forget_leaders()
 {
-    for (const gtl::weak_ptr<uobject>& leader : m_leaders)
-        if (base_npc* npc = npc_of(leader))
-            npc->vs_lead_detach(this);
-    m_leaders.clear();
+    m_leaders.release([this](base_npc& npc) { npc.vs_lead_detach(this); });
 }
 
 void action_lead::unlink()

@@ -20,10 +20,8 @@
 // Game thread (the thread that runs the graph).
 
 #include "ai/tasks/lead_task.h"
-#include "core/containers/u_vector.h"
 #include "objects/vs/vs_action.h"
-
-class base_npc;
+#include "vs_blocks/npc/npc_action_base.h"
 
 namespace vs {
 
@@ -82,7 +80,7 @@ private:
     void change_target(const gtl::weak_ptr<uobject>& object);
     void take_follower_link();
     void forget_leaders();
-    u_vector<gtl::weak_ptr<uobject>> m_leaders;
+    ordered_npcs m_leaders;
     task_change m_change = nullptr;
 };
 

@@ -15,6 +15,14 @@ void reselect(base_brain_unit& brain)
     brain.inner_state = u8(brain.inner_state | 1u);
 }
 
+void ordered_npcs::remember(const gtl::weak_ptr<uobject>& object)
+{
+    for (const gtl::weak_ptr<uobject>& known : m_npcs)
+        if (known.get() == object.get())
+            return;
+    (void)grown(m_npcs.push_back(object), "ordered NPCs");
+}
+
 base_npc* npc_of(const gtl::weak_ptr<uobject>& object)
 {
     uobject* found = object.get();

@@ -33,6 +33,7 @@
 
 #include <initializer_list>
 
+#include "core/containers/u_vector.h"
 #include "objects/vs/vs_action.h"
 
 class base_brain_unit;
@@ -49,6 +50,25 @@ human* human_of(const gtl::weak_ptr<uobject>& object);
 void reselect(base_brain_unit& brain);
 // "!G script [graph]: damaged <what>, defaults kept".
 void log_damaged(const block& item, const char* what);
+
+// The NPCs a block gave a standing order to (each once), so that the
+// block can take it back from each when it goes away.
+class ordered_npcs {
+public:
+    void remember(const gtl::weak_ptr<uobject>& object);
+    // `forget` for each remembered NPC still there, then none remembered.
+    template <class Forget>
+    void release(Forget forget)
+    {
+        for (const gtl::weak_ptr<uobject>& object : m_npcs)
+            if (base_npc* npc = npc_of(object))
+                forget(*npc);
+        m_npcs.clear();
+    }
+
+private:
+    u_vector<gtl::weak_ptr<uobject>> m_npcs;
+};
 
 // Tells every object the pin named when last resolved (the reference
 // blocks' caches, not refreshed) to forget each callback.
