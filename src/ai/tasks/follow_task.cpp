@@ -122,6 +122,7 @@ bool follow_task::goal(const follow_goal& given, const vs::iaction_follow* block
     tolerance = no_mark;
     first_facing = (order.flags & follow_goal::face_leader) != 0;
     leader_visible = leader_near = next_dist_update = 0;
+    m_bits_known = false;
     return true;
 }
 
@@ -283,7 +284,7 @@ void follow_task::update_task_preconds(u32 delta)
     if (!brain || !target || !object())
         return;
     ai::preconds& p = brain->preconds;
-    const ai::preconds before = p;
+    const ai::preconds before = bits_before(p);
     const u32 now = engine.timing().engine_time();
     if (delay_until != 0 && now >= delay_until) {
         p.set(ai::precond_follow_delay_expired);
@@ -312,6 +313,24 @@ void follow_task::update_task_preconds(u32 delta)
     if (visible)
         leader_visible = saturated_add(now, 4000 + draw_below(2000));
     signal_edges(before, p);
+    remember_bits(p);
+}
+
+ai::preconds follow_task::bits_before(const ai::preconds& p) const
+{
+    ai::preconds before = p;
+    if (!m_bits_known)
+        return before;
+    u32 i = 0;
+    for (u32 bit : {far_bit, away_bit, near_bit})
+        (m_last_bits >> i++) & 1u ? before.set(bit) : before.reset(bit);
+    return before;
+}
+
+void follow_task::remember_bits(const ai::preconds& p)
+{
+    m_last_bits = u8(u32(p.test(far_bit)) | u32(p.test(away_bit)) << 1 | u32(p.test(near_bit)) << 2);
+    m_bits_known = true;
 }
 
 void follow_task::signal_edges(const ai::preconds& before, const ai::preconds& now) const
@@ -683,6 +702,7 @@ void follow_task::load_active(u_archive& in, uobject* body, u16 version)
     load_timer(in, "_leader_visible", now, leader_visible);
     load_timer(in, "_leader_near", now, leader_near);
     load_timer(in, "_next_dist_update", now, next_dist_update);
+    m_bits_known = false;
     goto_waitpoint = in.r_bool(0, "_goto_waitpoint");
     resume_following = in.r_bool(0, "_resume_following");
     first_facing = in.r_bool(0, "_first_facing");

@@ -134,6 +134,7 @@ bool lead_task::goal(const lead_goal& given, const vs::iaction_lead* block)
     goto_waitpoint = resume_leading = false;
     tolerance = no_mark;
     action = block;
+    m_lost_known = false;
     return true;
 }
 
@@ -291,7 +292,7 @@ void lead_task::update_task_preconds(u32 delta)
     if (!brain || !npc || !goal_object())
         return;
     ai::preconds& p = brain->preconds;
-    const bool was_lost = p.test(lost_bit);
+    const bool was_lost = m_lost_known ? m_was_lost : p.test(lost_bit);
     const uobject* follower = follower_object();
     if (follower && follower->is_alive())
         follower_preconds(p, *npc, *follower, engine.timing().engine_time());
@@ -299,6 +300,8 @@ void lead_task::update_task_preconds(u32 delta)
         signal(vs::iaction_lead::out_follower_lost);
     else if (was_lost && !p.test(lost_bit))
         signal(vs::iaction_lead::out_follower_found);
+    m_was_lost = p.test(lost_bit);
+    m_lost_known = true;
 }
 
 void lead_task::follower_preconds(ai::preconds& p, const uobject& npc, const uobject& follower, u32 now)
@@ -673,6 +676,7 @@ void lead_task::load_active(u_archive& in, uobject* body, u16 version)
     load_timer(in, "_next_lead_idle", now, next_lead_idle);
     load_timer(in, "_lost_timer", now, lost_timer);
     load_timer(in, "_lost_los_timer", now, lost_los_timer);
+    m_lost_known = false;
     goal_yaw = in.r_fp32(0, "_goal_yaw");
     goto_waitpoint = in.r_bool(0, "_goto_waitpoint");
     resume_leading = in.r_bool(0, "_resume_leading");

@@ -12,8 +12,10 @@
 //
 // The bands are drawn once per order (goal): executing the same block
 // again leaves the running lead as it is. "follower lost" and "follower
-// found" fire once per change (the lost bit is kept across a change of
-// script). Outputs and the order's end reach the block as its saveable
+// found" fire once per change: the lost bit is kept across a change of
+// script, and the task measures the change against the bit it computed
+// last (another task's change of script rebuilds the brain's set without
+// it). Outputs and the order's end reach the block as its saveable
 // callbacks on the game thread's deferred list, never directly: brains
 // update on workers.
 //
@@ -174,4 +176,8 @@ private:
     void renew_idle();
 
     const vs::iaction_lead* action = nullptr;
+    // The lost bit of the last update; not known before the first update
+    // of an order or after a load.
+    bool m_was_lost = false;
+    bool m_lost_known = false;
 };

@@ -17,6 +17,10 @@
 //   set_enemy_block.h   set enemy.
 //   weapon_blocks.h     dispersion, hit power, reload, the ammo-spend
 //                       trigger.
+//   follow_block.h,     the escort orders: follow a leader, lead a
+//   lead_block.h        follower to a goal; the blocks remember the NPCs
+//                       they ordered (ordered_npcs) and take the order
+//                       back when they go away.
 //
 // A block that hands callbacks to NPCs takes them back in unlink
 // (withdraw_from_targets): every object the "target" output named when it

@@ -252,6 +252,11 @@ TEST_F(follow_tasks, a_change_of_script_keeps_the_distance_bits)
     EXPECT_FALSE(fresh.test(ai::precond_follow_leader_near));
     brain.preconds = fresh;
     EXPECT_EQ(leader_at(30), heard{}) << "the new script's set does not fire again";
+    brain.preconds = {};
+    EXPECT_EQ(leader_at(30), heard{}) << "nor another task's script, whose set lacks the bits";
+    EXPECT_EQ(leader_at(1.5f), (heard{"leader OK", "leader near"}));
+    brain.preconds = {};
+    EXPECT_EQ(leader_at(1.5f), heard{});
 }
 
 TEST_F(follow_tasks, a_dead_leader_ends_the_order_and_a_fight_keeps_the_task_off)

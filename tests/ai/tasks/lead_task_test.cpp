@@ -246,6 +246,8 @@ TEST_F(lead_tasks, a_follower_out_of_sight_lags_then_is_lost_and_found_once_per_
     EXPECT_TRUE(fresh.test(ai::precond_lead_follower_lost)) << "kept across a change of script";
     brain.preconds = fresh;
     EXPECT_EQ(after(100), heard{}) << "the new script's set does not fire again";
+    brain.preconds = {};
+    EXPECT_EQ(after(100), heard{}) << "nor another task's script, whose set lacks the bit";
 
     follower->sees = true;
     follower->xform.c = {-20, 0, 0, 1};
