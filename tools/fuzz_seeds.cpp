@@ -831,6 +831,14 @@ void task_state_seeds(seed_folder& seeds)
         {.bands = {nan, nan, -1, -2, 10, 8}, .leader_near = 0xFFFFFFFF},
         {.first_facing = true, .mark = {1, nan, 2}, .tolerance = nan},
     };
+    // The lead task's: deadlines 0 and passed, drawn distances NaN, a
+    // block reference to a crate's block.
+    const ai_state::lead_fields lead_rows[4] = {
+        {},
+        {.next_lead_idle = 0xFFFFFFFF, .lost_timer = 0xFFFFFFFF, .lost_los_timer = 0xFFFFFFFE},
+        {.distances = {nan, nan, nan, -1, nan, nan, nan}, .goal_yaw = nan, .resume_leading = true},
+        {.no_block = false, .lost_timer = 1, .goto_waitpoint = true},
+    };
     for (u8 options : {u8(0), u8(0x01)})
         for (const auto& row : rows)
             seeds.add("task_state", archive_bytes(options, [&](u_archive& out) {
@@ -843,6 +851,11 @@ void task_state_seeds(seed_folder& seeds)
                           out.w_u8(0, "_selected_pose", "u8", row.part_idx == 3 ? 9 : 2);
                           ai_state::write_selector_task(out, idle, 0, 0, 0);
                           ai_state::write_follow_task(out, follow_rows[(&row - rows) % 4]);
+                          ai_state::write_selector_task(out, idle, 0, 0, 0);
+                          const ai_state::lead_fields& lead = lead_rows[(&row - rows) % 4];
+                          if (!lead.no_block)
+                              vfx::write_block_ref(out, {.present = true, .entity = 300, .block = 0});
+                          ai_state::write_lead_task(out, lead);
                       }));
 }
 
@@ -5032,7 +5045,7 @@ void zone_filter_trigger_seeds(seed_folder& seeds)
 
 // The NPC movement blocks' level records: the old movement name, an
 // arrival type past the table, negative ranges, every flag bit and a start
-// link that names nobody, and follow orders with empty, reversed and NaN
+// link that names nobody, and follow and lead orders with empty, reversed and NaN
 // bands; both flavours of record.
 void npc_movement_block_seeds(seed_folder& seeds)
 {
@@ -5057,6 +5070,14 @@ void npc_movement_block_seeds(seed_folder& seeds)
                                  .near_delay_max = 0}));
     graph.add(vfx::follow_block({.flags = 0, .far_min = nan, .follow_min = -3, .near_max = nan,
                                  .max_distance = -1}));
+    // Lead orders the same way: all bands 0, reversed, NaN and negative,
+    // every flag bit, links that name nobody.
+    const s16 lead = graph.add(vfx::lead_block({.follower = 0xFFFE, .goal_point = 0xFFFE, .lead_min = 0, .lead_max = 0,
+                                                .retrieve_min = 0, .retrieve_max = 0}));
+    graph.add(vfx::lead_block({.next_point = 0xFFFE, .wait_point = 0xFFFE, .flags = 0xFFFFFFFF, .wait_min = 3,
+                               .wait_max = 1, .lead_min = 7, .lead_max = 5, .retrieve_min = 10, .retrieve_max = 8}));
+    graph.add(vfx::lead_block({.flags = 0, .wait_max = nan, .lead_min = -3, .retrieve_max = nan,
+                               .success_distance = nan, .max_distance = -1}));
     const s16 npc = graph.add(vfx::entity_ref_block(777));
     // A go-to whose point is an evaluator with no distance at all, and its
     // types out of range.
@@ -5069,6 +5090,7 @@ void npc_movement_block_seeds(seed_folder& seeds)
     graph.link(walk, 3, npc, 0);
     graph.link(patrol_walk, 3, npc, 0);
     graph.link(follow, 0, npc, 0);
+    graph.link(lead, 0, npc, 0);
     for (const u8 options : {u8(0), u8(archive_def::debug_info)})
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, graph);

@@ -3,10 +3,13 @@
 // tagged form are met): a script selector's record, then the move-away
 // task's, the do-nothing task's, the cover task's (a selector's record
 // and its cover and pose) and the follow task's (a selector's record, its
-// block, bands, deadlines, switches and mark), read into the tasks of a
-// fixture NPC's brain. Whatever loads, a task holds no script or a part
-// index within its script and a part status of the table, the follow mark
-// is none or a tolerance of at least 0; it saves, and one update steps it.
+// block, bands, deadlines, switches and mark) and the lead task's (a
+// selector's record, its block, drawn distances, deadlines, arrival yaw
+// and switches), read into the tasks of a fixture NPC's brain. Whatever
+// loads, a task holds no script or a part index within its script and a
+// part status of the table, the follow mark is none or a tolerance of at
+// least 0, neither escort task holds a block; it saves, and one update
+// steps it.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/tasks/follow_task.h"
 #include "ai/tasks/human_tasks.h"
+#include "ai/tasks/lead_task.h"
 #include "ai/tasks/script_selector_task.h"
 #include "archive_input.h"
 #include "fuzz_check.h"
@@ -38,7 +42,7 @@ struct fixture {
         brain.construct(body.get(), nullptr);
         for (base_task* task : {static_cast<base_task*>(&selector), static_cast<base_task*>(&away),
                                 static_cast<base_task*>(&idle), static_cast<base_task*>(&cover),
-                                static_cast<base_task*>(&follow)})
+                                static_cast<base_task*>(&follow), static_cast<base_task*>(&lead)})
             (void)brain.tasks.add_task(task);
     }
     gtl::intrusive_ptr<body_type> body{new body_type};
@@ -48,6 +52,7 @@ struct fixture {
     do_nothing_task idle;
     cover_task cover;
     follow_task follow;
+    lead_task lead;
 };
 
 fixture& npc()
@@ -80,18 +85,22 @@ FUZZ_TARGET(task_state)(const uint8_t* data, size_t size)
     f.idle.load_active(*input.archive, body, 30);
     f.cover.load_active(*input.archive, body, 30);
     f.follow.load_active(*input.archive, body, 30);
+    f.lead.load_active(*input.archive, body, 30);
     check_place(f.selector);
     check_place(f.away);
     check_place(f.cover);
     check(f.cover.selected_pose <= cover_task::pose_none);
     check(f.follow.tolerance == follow_task::no_mark || f.follow.tolerance >= 0);
     check(f.follow.order_block() == nullptr);
+    check(f.lead.order_block() == nullptr);
+    check(f.lead.tolerance == lead_task::no_mark);
     const std::vector<u8> saved = saved_bytes([&](u_archive& out) {
         f.selector.save_active(out, body);
         f.away.save_active(out, body);
         f.idle.save_active(out, body);
         f.cover.save_active(out, body);
         f.follow.save_active(out, body);
+        f.lead.save_active(out, body);
     });
     check(!saved.empty());
     f.brain.tasks.update(20, 0, 0);

@@ -38,8 +38,9 @@ void ai_brain_unit::add_tasks()
         tasks.add_task(&m_melee);
     if (!is_player()) {
         add_npc_specific_tasks();
-        // After the kind's own tasks: a follower fights first and follows
-        // when no fight holds it.
+        // After the kind's own tasks: a leader or follower fights first
+        // and escorts when no fight holds it.
+        tasks.add_task(&m_lead);
         tasks.add_task(&m_follow);
     }
     tasks.add_task(&m_do_nothing);

@@ -43,6 +43,7 @@
 #include "ai/fire_control.h"
 #include "ai/tasks/do_nothing_task.h"
 #include "ai/tasks/follow_task.h"
+#include "ai/tasks/lead_task.h"
 #include "ai/tasks/melee_attack_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "core/containers/u_vector.h"
@@ -97,6 +98,8 @@ public:
     class melee_attack_task& melee_task() { return m_melee; }
     // The follow task, for any brain but the player's.
     class follow_task* follow_task() override { return is_player() ? nullptr : &m_follow; }
+    // The lead task, for any brain but the player's.
+    class lead_task* lead_task() override { return is_player() ? nullptr : &m_lead; }
 
     // ---- objects it could not reach ----
     struct unreachable_object {
@@ -361,6 +364,7 @@ private:
     class do_nothing_task m_do_nothing;
     class melee_attack_task m_melee;
     class follow_task m_follow;
+    class lead_task m_lead;
     mutable threading::spin_lock m_unreachable_lock;
     u_vector<unreachable_object> m_unreachable;
 };

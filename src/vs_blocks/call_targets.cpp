@@ -18,6 +18,7 @@
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
 #include "vs_blocks/npc/follow_block.h"
+#include "vs_blocks/npc/lead_block.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/logic/vs_conditions.h"
 #include "vs_blocks/logic/vs_delay.h"
@@ -59,6 +60,10 @@ constexpr vs_call_target_row rows[] = {
     plain<&vs::action_follow::on_leader_near>("action_follow:on_leader_near", "actions/ai/follow"),
     plain<&vs::action_follow::on_leader_far>("action_follow:on_leader_far", "actions/ai/follow"),
     plain<&vs::action_follow::on_leader_ok>("action_follow:on_leader_ok", "actions/ai/follow"),
+    plain<&vs::action_lead::on_wait>("action_lead:on_wait", "actions/ai/lead"),
+    plain<&vs::action_lead::on_succeed>("action_lead:on_succeed", "actions/ai/lead"),
+    plain<&vs::action_lead::on_follower_lost>("action_lead:on_follower_lost", "actions/ai/lead"),
+    plain<&vs::action_lead::on_follower_found>("action_lead:on_follower_found", "actions/ai/lead"),
     plain<&pending::action_find_cover::on_cover_failed>("action_find_cover:on_cover_failed", "actions/find_cover"),
     slot<call_slot::finish>("action_attach_camera:on_attach_end", "actions/camera attach"),
     slot<call_slot::detach_end>("action_attach_camera:on_detach_end", "actions/camera attach"),
@@ -95,7 +100,7 @@ constexpr vs_call_target_row rows[] = {
                                                        "actions/npc/set_hide_cover"),
     plain<&vs::trade_take_item::mt_take>("trade_take_item:mt_take", "trade/take item"),
 };
-static_assert(std::size(rows) == 37);
+static_assert(std::size(rows) == 41);
 
 // The station blocks' callbacks: the timer-queued stroke outputs, the
 // go-to's and the stop's that the handcar keeps, and the NPC riding

@@ -278,7 +278,6 @@ public:
     }
 };
 class action_cover_escape final : public opaque_block {};
-class action_lead final : public opaque_block {};
 class action_state final : public opaque_block {};
 class action_lock_melee_attack final : public opaque_block {};
 class action_stop_melee_attack final : public opaque_block {};

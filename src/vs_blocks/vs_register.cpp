@@ -33,6 +33,7 @@
 #include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/npc/fire_blocks.h"
 #include "vs_blocks/npc/follow_block.h"
+#include "vs_blocks/npc/lead_block.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/play_patrol_path.h"
 #include "vs_blocks/npc/set_enemy_block.h"
@@ -612,7 +613,7 @@ std::span<const vs_block_row> rows()
         row<action_play_cc>("actions/play color cube", same),
         // Actions: AI, and cover evaluators.
         row<pending::action_cover_escape>("actions/ai/cover escape", same),
-        row<pending::action_lead>("actions/ai/lead", same),
+        row<action_lead>("actions/ai/lead", same),
         row<action_follow>("actions/ai/follow", same),
         row<pending::action_state>("actions/ai/state", same),
         row<pending::action_cover_combat>("actions/ai/cover combat", "actions/ai/cover_combat"),

@@ -120,7 +120,7 @@ u32 saved_code(const bytes& data)
 TEST_F(call_targets, every_target_is_reachable_by_its_saved_code_on_a_block_of_its_class)
 {
     const auto rows = vs_call_target_rows();
-    ASSERT_EQ(rows.size(), 37u);
+    ASSERT_EQ(rows.size(), 41u);
     for (const vs_call_target_row& row : rows) {
         SCOPED_TRACE(row.name);
         // Rows of one call slot share the code of the first of them.

@@ -240,6 +240,7 @@ public:
     virtual class scripted_task* scripted_task() { return nullptr; }
     virtual class patrol_path_task* patrol_path_task() { return nullptr; }
     virtual class follow_task* follow_task() { return nullptr; }
+    virtual class lead_task* lead_task() { return nullptr; }
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
     virtual class approach_task* approach_task() { return nullptr; }
 

@@ -26,6 +26,16 @@ public:
         ++played;
     }
 
+    // A line of speech is playing: a sound that is not the breathing.
+    bool is_speaking() const { return playing > 0 && !breath_playing; }
+
+    // The sounds playing now, and whether the one playing is the
+    // breathing. The voice starts no sound of its own yet (play only
+    // notes the name), so in the game both stay clear and waits for
+    // speech end at once.
+    u32 playing = 0;
+    bool breath_playing = false;
+
     str_shared last_sound;
     u32 played = 0;
     u32 frames = 0;

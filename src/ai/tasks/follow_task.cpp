@@ -8,6 +8,7 @@
 #include "ai/movement/ai_path_manager.h"
 #include "ai/movement/movement_goal.h"
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/escort_local.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -20,45 +21,19 @@
 
 namespace {
 
-// A fresh draw of the game generator in [0, 1].
-float draw_unit()
-{
-    return float(urandom::game.draw()) / 32767.0f;
-}
+using escort::distance3;
+using escort::horizontal2;
+using escort::place_of;
+using escort::sight_either_way;
 
-// A fresh draw modulo `n`; 0 for an empty range (no modulo by zero).
 u32 draw_below(u32 n)
 {
-    return n == 0 ? 0 : urandom::game.draw() % n;
+    return escort::draw_below(urandom::game, n);
 }
 
-// A value inside [low, high]; the minimum for equal or reversed bounds.
 float drawn_in(float low, float high)
 {
-    return high > low ? low + draw_unit() * (high - low) : low;
-}
-
-_vec3<float> place_of(const uobject& object)
-{
-    return {object.xform.c.x, object.xform.c.y, object.xform.c.z};
-}
-
-float horizontal2(const _vec3<float>& a, const _vec3<float>& b)
-{
-    const float x = a.x - b.x, z = a.z - b.z;
-    return x * x + z * z;
-}
-
-float distance3(const _vec3<float>& a, const _vec3<float>& b)
-{
-    const float y = a.y - b.y;
-    return std::sqrt(horizontal2(a, b) + y * y);
-}
-
-// The sight test either way, as the task's preconditions and parts ask it.
-bool sight_either_way(const uobject& a, const uobject& b)
-{
-    return a.test_visible(&b, 0) || b.test_visible(&a, 0);
+    return escort::drawn_in(urandom::game, low, high);
 }
 
 // A band's maximum raised to its minimum plus a step.
@@ -147,6 +122,7 @@ bool follow_task::goal(const follow_goal& given, const vs::iaction_follow* block
     tolerance = no_mark;
     first_facing = (order.flags & follow_goal::face_leader) != 0;
     leader_visible = leader_near = next_dist_update = 0;
+    m_bits_known = false;
     return true;
 }
 
@@ -260,6 +236,12 @@ void follow_task::set_mark()
     }
 }
 
+bool follow_task::is_speaking() const
+{
+    const base_brain_unit* brain = brains();
+    return brain && brain->voice.is_speaking();
+}
+
 bool follow_task::has_enemy() const
 {
     const base_brain_unit* brain = brains();
@@ -302,7 +284,7 @@ void follow_task::update_task_preconds(u32 delta)
     if (!brain || !target || !object())
         return;
     ai::preconds& p = brain->preconds;
-    const ai::preconds before = p;
+    const ai::preconds before = bits_before(p);
     const u32 now = engine.timing().engine_time();
     if (delay_until != 0 && now >= delay_until) {
         p.set(ai::precond_follow_delay_expired);
@@ -331,6 +313,24 @@ void follow_task::update_task_preconds(u32 delta)
     if (visible)
         leader_visible = saturated_add(now, 4000 + draw_below(2000));
     signal_edges(before, p);
+    remember_bits(p);
+}
+
+ai::preconds follow_task::bits_before(const ai::preconds& p) const
+{
+    ai::preconds before = p;
+    if (!m_bits_known)
+        return before;
+    u32 i = 0;
+    for (u32 bit : {far_bit, away_bit, near_bit})
+        (m_last_bits >> i++) & 1u ? before.set(bit) : before.reset(bit);
+    return before;
+}
+
+void follow_task::remember_bits(const ai::preconds& p)
+{
+    m_last_bits = u8(u32(p.test(far_bit)) | u32(p.test(away_bit)) << 1 | u32(p.test(near_bit)) << 2);
+    m_bits_known = true;
 }
 
 void follow_task::signal_edges(const ai::preconds& before, const ai::preconds& now) const
@@ -424,15 +424,6 @@ ai::scripts follow_task::select_fail_script() const
 
 // ---- the parts ----
 
-namespace {
-
-u32 part_u32(const ai_script_part& part)
-{
-    return part._data_0.kind() == uskeleton::variant_u32 ? part._data_0.as_u32() : 0;
-}
-
-} // namespace
-
 bool follow_task::path_to(const gtl::weak_ptr<uobject>& target, const _vec3<float>& at)
 {
     base_brain_unit* brain = brains();
@@ -515,7 +506,7 @@ int follow_task::run_move_to_leader(const ai_script_part& part)
         on_part_failed(*this, "part_follow_move_to_leader : no leader");
         return 1;
     }
-    const float band = part_u32(part) != 0 ? near_distance : follow_distance;
+    const float band = escort::part_u32(part) != 0 ? near_distance : follow_distance;
     ai_path_manager& route = brain->animation.path_manager;
     if (route.waypoints.size() == 0 || route.is_path_completed()) {
         if (is_leader_in_range(band, true)) {
@@ -608,9 +599,11 @@ int follow_task::part_start(const ai_script_part& part)
         on_part_completed(*this, false);
         return 1;
     case ai::part_follow_delay:
-        delay_until = saturated_add(engine.timing().engine_time(), part_u32(part));
+        delay_until = saturated_add(engine.timing().engine_time(), escort::part_u32(part));
         on_part_completed(*this, false);
         return 1;
+    case ai::part_follow_face_leader:
+        return start_face_leader();
     case ai::part_follow_completed:
         clear_goal();
         on_part_completed(*this, false);
@@ -630,9 +623,58 @@ int follow_task::part_run(const ai_script_part& part)
     case ai::part_follow_arrive_at_waitpoint:
     case ai::part_follow_begin_stand_at_waitpoint:
         return 0;
+    case ai::part_follow_face_leader:
+        chain_part_run(ai::part_face_reasonable, 0);
+        return 0;
+    case ai::part_wait_for_movement:
+        if (current_scr() == ai::scr_follow_wait)
+            face_waitpoint_on_arrival();
+        return script_selector_task::part_run(part);
     default:
         return script_selector_task::part_run(part);
     }
+}
+
+int follow_task::start_face_leader()
+{
+    base_brain_unit* brain = brains();
+    const uobject* target = leader_object();
+    if (!(order.flags & follow_goal::face_leader) || !brain || !target) {
+        on_part_completed(*this, false);
+        return 1;
+    }
+    _vec3<float> point = place_of(*target);
+    const u32 now = engine.timing().engine_time();
+    if (has_enemy()) {
+        const _vector head = target->head_position(), look = target->head_direction();
+        point = {head.x + look.x, head.y + look.y, head.z + look.z};
+    } else if (!first_facing && now < next_face_time) {
+        on_part_completed(*this, false);
+        return 1;
+    } else {
+        next_face_time = std::max(next_face_time, saturated_add(now, 3000 + draw_below(9000)));
+    }
+    first_facing = false;
+    if (brain->in_aim_cone(point, 0.70710677f)) {
+        on_part_completed(*this, false);
+        return 1;
+    }
+    brain->target_yaw_update(point, "ai::part_follow_face_leader");
+    return 0;
+}
+
+void follow_task::face_waitpoint_on_arrival()
+{
+    base_brain_unit* brain = brains();
+    const uobject* wait = wait_object();
+    if (!brain || !wait)
+        return;
+    const _vector& k = wait->xform.k;
+    const float length = std::sqrt(k.x * k.x + k.y * k.y + k.z * k.z);
+    ai_path_manager& route = brain->animation.path_manager;
+    if (length > 0)
+        route.goaldir_value = {k.x / length, k.y / length, k.z / length, 0};
+    route.goaldir_target.reset();
 }
 
 // ---- the active data ----
@@ -660,6 +702,7 @@ void follow_task::load_active(u_archive& in, uobject* body, u16 version)
     load_timer(in, "_leader_visible", now, leader_visible);
     load_timer(in, "_leader_near", now, leader_near);
     load_timer(in, "_next_dist_update", now, next_dist_update);
+    m_bits_known = false;
     goto_waitpoint = in.r_bool(0, "_goto_waitpoint");
     resume_following = in.r_bool(0, "_resume_following");
     first_facing = in.r_bool(0, "_first_facing");

@@ -12,8 +12,10 @@
 //
 // Each band is drawn anew every 4 to 6 s. The block hears of the edges
 // only ("leader far", "leader OK", "leader near"): the three bits are kept
-// across a change of script (preserve_preconds), so a new script does not
-// fire them again. Outputs and the order's end reach the block as its
+// across a change of script (preserve_preconds), and the task measures
+// each edge against the bits it computed last, since another task's change
+// of script rebuilds the brain's set without them; so neither a new script
+// nor another task fires them again. Outputs and the order's end reach the block as its
 // saveable callbacks on the game thread's deferred list, never directly:
 // brains update on workers.
 //
@@ -125,6 +127,8 @@ public:
     bool player_is_pushing() const;
     bool should_move_to_leader() const;
     void set_mark();
+    // The brain's voice plays a sound that is not the breathing.
+    bool is_speaking() const;
     bool has_order() const { return leader_object() != nullptr; }
     const vs::iaction_follow* order_block() const { return action; }
 
@@ -154,6 +158,10 @@ private:
     float stopping(float speed) const;
     void signal(vs::iaction_follow::output which) const;
     void signal_edges(const ai::preconds& before, const ai::preconds& now) const;
+    // The brain's set before this update, with the three distance bits as
+    // this task last computed them.
+    ai::preconds bits_before(const ai::preconds& p) const;
+    void remember_bits(const ai::preconds& p);
     bool has_enemy() const;
     bool hurt() const;
     // A path to `target` standing at `at`; false when none was found.
@@ -167,6 +175,15 @@ private:
     // Walks to a near, seen leader without an enemy; runs otherwise.
     void choose_move_type(base_brain_unit& brain, const uobject& target);
     int start_path_to_waitpoint();
+    // Turns to the leader (to where he looks with an enemy) at most every
+    // 3 to 12 s, unless he is already within 45 degrees.
+    int start_face_leader();
+    // The wait point's forward axis becomes the arrival direction.
+    void face_waitpoint_on_arrival();
 
     const vs::iaction_follow* action = nullptr;
+    // The far, away and near bits of the last update (bits 0 to 2); none
+    // known before the first update of an order or after a load.
+    u8 m_last_bits = 0;
+    bool m_bits_known = false;
 };

@@ -5,6 +5,7 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/follow_task.h"
+#include "ai/tasks/lead_task.h"
 #include "ai/tasks/patrol_path_task.h"
 #include "ai/tasks/scripted_task.h"
 #include "core/log/log.h"
@@ -125,6 +126,28 @@ void base_npc::vs_follow_detach(const vs::iaction_follow* action)
     if (class follow_task* task = brain ? brain->follow_task() : nullptr) {
         const threading::owner_spin_lock::holder hold(body_lock);
         task->detach(action);
+    }
+}
+
+bool base_npc::vs_lead(const vs::iaction_lead* action)
+{
+    base_brain_unit* brain = base_brains();
+    class lead_task* task = brain ? brain->lead_task() : nullptr;
+    if (!action || !task || health <= 0)
+        return false;
+    const threading::owner_spin_lock::holder hold(body_lock);
+    (void)task->goal(action->lead_order(), action);
+    if (class scripted_task* scripts = brain->scripted_task())
+        scripts->cur_scr(nullptr);
+    return true;
+}
+
+void base_npc::vs_lead_detach(const vs::iaction_lead* action)
+{
+    base_brain_unit* brain = base_brains();
+    if (class lead_task* task = brain ? brain->lead_task() : nullptr) {
+        const threading::owner_spin_lock::holder hold(body_lock);
+        task->clear_goal(action);
     }
 }
 

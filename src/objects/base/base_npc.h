@@ -497,6 +497,14 @@ public:
     virtual bool vs_follow(const vs::iaction_follow* action);
     // The block goes away: an order it gave ends without telling it.
     void vs_follow_detach(const vs::iaction_follow* action);
+    // The lead order of `action` goes to the brain's lead task (which
+    // refuses one without a live follower and goal point, and leaves a
+    // lead it runs for the same block as it is), and the brain's running
+    // script stops; false, nothing changed, for a dead body or a brain
+    // without the task.
+    virtual bool vs_lead(const vs::iaction_lead* action);
+    // The block goes away: an order it gave ends without telling it.
+    void vs_lead_detach(const vs::iaction_lead* action);
     // The body's threat check (check_threat_script): stop, a path to the
     // threat, face it, run, move on to it with checks, stop, `callback`.
     // A jumping or climbing body refuses with a "!G" line.

@@ -87,6 +87,8 @@ protected:
 class iaction_play_patrol_path;
 // The follow block as the follow task reads it (ai/tasks/follow_task.h).
 class iaction_follow;
+// The lead block as the lead task reads it (ai/tasks/lead_task.h).
+class iaction_lead;
 
 class iaction_play_path {
 public:

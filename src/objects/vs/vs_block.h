@@ -69,6 +69,7 @@ class dialog_ref;
 class action_lead;
 class action_follow;
 class iaction_follow;
+class iaction_lead;
 class action_play_howl;
 class trigger_abstract;
 class delay;
@@ -273,6 +274,7 @@ public:
     virtual action_lead* dcast_action_lead() { return nullptr; }
     virtual action_follow* dcast_action_follow() { return nullptr; }
     virtual iaction_follow* dcast_iaction_follow() { return nullptr; }
+    virtual iaction_lead* dcast_iaction_lead() { return nullptr; }
     virtual action_play_howl* dcast_action_play_howl() { return nullptr; }
     virtual trigger_abstract* dcast_trigger_abstract() { return nullptr; }
     virtual delay* dcast_delay() { return nullptr; }

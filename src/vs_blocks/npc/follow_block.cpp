@@ -18,12 +18,6 @@ follow_task* follow_task_of(base_npc* npc, base_brain_unit*& brain)
     return brain ? brain->follow_task() : nullptr;
 }
 
-// The brain chooses its task's script anew at its next update.
-void reselect(base_brain_unit& brain)
-{
-    brain.inner_state = u8(brain.inner_state | 1u);
-}
-
 // The flag `bit` of the running order set or cleared; a change reselects.
 void set_flag(follow_task& task, base_brain_unit& brain, u32 bit, bool on)
 {
@@ -104,12 +98,8 @@ void action_follow::execute(const gtl::weak_ptr<uobject>& object)
 {
     take_leader_link();
     base_npc* npc = npc_of(object);
-    if (!npc || !npc->vs_follow(this))
-        return;
-    for (const gtl::weak_ptr<uobject>& follower : m_followers)
-        if (follower.get() == object.get())
-            return;
-    (void)grown(m_followers.push_back(object), "follow block followers");
+    if (npc && npc->vs_follow(this))
+        m_followers.remember(object);
 }
 
 void action_follow::execute_detach(const gtl::weak_ptr<uobject>& object)
@@ -127,10 +117,7 @@ void action_follow::execute_detach(const gtl::weak_ptr<uobject>& object)
 
 void action_follow::forget_followers()
 {
-    for (const gtl::weak_ptr<uobject>& follower : m_followers)
-        if (base_npc* npc = npc_of(follower))
-            npc->vs_follow_detach(this);
-    m_followers.clear();
+    m_followers.release([this](base_npc& npc) { npc.vs_follow_detach(this); });
 }
 
 void action_follow::unlink()

@@ -20,10 +20,8 @@
 // Game thread (the thread that runs the graph).
 
 #include "ai/tasks/follow_task.h"
-#include "core/containers/u_vector.h"
 #include "objects/vs/vs_action.h"
-
-class base_npc;
+#include "vs_blocks/npc/npc_action_base.h"
 
 namespace vs {
 
@@ -86,7 +84,7 @@ private:
     void change_target(const gtl::weak_ptr<uobject>& object);
     void take_leader_link();
     void forget_followers();
-    u_vector<gtl::weak_ptr<uobject>> m_followers;
+    ordered_npcs m_followers;
     task_change m_change = nullptr;
 };
 

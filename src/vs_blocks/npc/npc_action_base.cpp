@@ -2,12 +2,26 @@
 
 #include <cmath>
 
+#include "ai/brain/base_brain_unit.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
 #include "vs_blocks/refs/target_ref.h"
 
 namespace vs {
+
+void reselect(base_brain_unit& brain)
+{
+    brain.inner_state = u8(brain.inner_state | 1u);
+}
+
+void ordered_npcs::remember(const gtl::weak_ptr<uobject>& object)
+{
+    for (const gtl::weak_ptr<uobject>& known : m_npcs)
+        if (known.get() == object.get())
+            return;
+    (void)grown(m_npcs.push_back(object), "ordered NPCs");
+}
 
 base_npc* npc_of(const gtl::weak_ptr<uobject>& object)
 {

@@ -17,6 +17,10 @@
 //   set_enemy_block.h   set enemy.
 //   weapon_blocks.h     dispersion, hit power, reload, the ammo-spend
 //                       trigger.
+//   follow_block.h,     the escort orders: follow a leader, lead a
+//   lead_block.h        follower to a goal; the blocks remember the NPCs
+//                       they ordered (ordered_npcs) and take the order
+//                       back when they go away.
 //
 // A block that hands callbacks to NPCs takes them back in unlink
 // (withdraw_from_targets): every object the "target" output named when it
@@ -33,8 +37,10 @@
 
 #include <initializer_list>
 
+#include "core/containers/u_vector.h"
 #include "objects/vs/vs_action.h"
 
+class base_brain_unit;
 class base_npc;
 class human;
 
@@ -43,8 +49,30 @@ namespace vs {
 // The object as an NPC body or a human; null for anything else or none.
 base_npc* npc_of(const gtl::weak_ptr<uobject>& object);
 human* human_of(const gtl::weak_ptr<uobject>& object);
+// The brain chooses its task's script anew at its next update ("_inner_state"
+// bit 0).
+void reselect(base_brain_unit& brain);
 // "!G script [graph]: damaged <what>, defaults kept".
 void log_damaged(const block& item, const char* what);
+
+// The NPCs a block gave a standing order to (each once), so that the
+// block can take it back from each when it goes away.
+class ordered_npcs {
+public:
+    void remember(const gtl::weak_ptr<uobject>& object);
+    // `forget` for each remembered NPC still there, then none remembered.
+    template <class Forget>
+    void release(Forget forget)
+    {
+        for (const gtl::weak_ptr<uobject>& object : m_npcs)
+            if (base_npc* npc = npc_of(object))
+                forget(*npc);
+        m_npcs.clear();
+    }
+
+private:
+    u_vector<gtl::weak_ptr<uobject>> m_npcs;
+};
 
 // Tells every object the pin named when last resolved (the reference
 // blocks' caches, not refreshed) to forget each callback.

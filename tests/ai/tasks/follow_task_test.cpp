@@ -252,6 +252,11 @@ TEST_F(follow_tasks, a_change_of_script_keeps_the_distance_bits)
     EXPECT_FALSE(fresh.test(ai::precond_follow_leader_near));
     brain.preconds = fresh;
     EXPECT_EQ(leader_at(30), heard{}) << "the new script's set does not fire again";
+    brain.preconds = {};
+    EXPECT_EQ(leader_at(30), heard{}) << "nor another task's script, whose set lacks the bits";
+    EXPECT_EQ(leader_at(1.5f), (heard{"leader OK", "leader near"}));
+    brain.preconds = {};
+    EXPECT_EQ(leader_at(1.5f), heard{});
 }
 
 TEST_F(follow_tasks, a_dead_leader_ends_the_order_and_a_fight_keeps_the_task_off)
@@ -321,6 +326,26 @@ TEST_F(follow_tasks, the_active_data_keeps_the_bands_the_switches_and_the_mark)
     EXPECT_EQ(again.follow.leader_near, engine.timing().engine_time() + 2000);
     EXPECT_EQ(again.follow.leader_visible, 0u) << "a passed deadline loads unset";
     again.destroy();
+}
+
+TEST_F(follow_tasks, facing_the_leader_turns_only_when_he_stands_outside_the_cone_and_not_too_often)
+{
+    ai_script_part face;
+    face.code = ai::part_follow_face_leader;
+    block.order.flags = 0;
+    ASSERT_TRUE(task().goal(block.order, &block));
+    leader->xform.c = {5, 0, 0, 1};
+    EXPECT_EQ(task().part_start(face), 1) << "facing switched off: done at once";
+    task().order.flags = follow_goal::face_leader;
+    task().first_facing = true;
+    leader->xform.c = {0, 0, 5, 1};
+    EXPECT_EQ(task().part_start(face), 1) << "straight ahead, within 45 degrees";
+    EXPECT_FALSE(task().first_facing);
+    task().first_facing = true;
+    leader->xform.c = {5, 0, 0, 1};
+    EXPECT_EQ(task().part_start(face), 0) << "beside the NPC: it turns";
+    EXPECT_GE(task().next_face_time, engine.timing().engine_time() + 3000);
+    EXPECT_EQ(task().part_start(face), 1) << "the next turn waits 3 to 12 s";
 }
 
 } // namespace follow_task_cases

@@ -88,4 +88,21 @@ void write_follow_task(u_archive& out, const follow_fields& fields)
     out.w_fp32(0, "_tolerance", "fp32", fields.tolerance);
 }
 
+void write_lead_task(u_archive& out, const lead_fields& fields)
+{
+    static const char* const names[7] = {"wait_distance_min",     "wait_distance_max",     "lead_distance_min",
+                                          "lead_distance_max",     "retrieve_distance_min", "retrieve_distance_max",
+                                          "success_distance"};
+    if (fields.no_block)
+        out.w_bool(0, "has_data", "bool", false);
+    for (u32 i = 0; i < 7; ++i)
+        out.w_fp32(0, names[i], "fp32", fields.distances[i]);
+    out.w_u32(0, "_next_lead_idle", "u32", fields.next_lead_idle);
+    out.w_u32(0, "_lost_timer", "u32", fields.lost_timer);
+    out.w_u32(0, "_lost_los_timer", "u32", fields.lost_los_timer);
+    out.w_fp32(0, "_goal_yaw", "fp32", fields.goal_yaw);
+    out.w_bool(0, "_goto_waitpoint", "bool", fields.goto_waitpoint);
+    out.w_bool(0, "_resume_leading", "bool", fields.resume_leading);
+}
+
 } // namespace ai_state

@@ -75,4 +75,18 @@ struct follow_fields {
 };
 void write_follow_task(u_archive& out, const follow_fields& fields);
 
+// The lead task's own records after its selector's: no block
+// ("_action_lead" without data; left out with `no_block` false), the
+// seven drawn distances (wait, lead, retrieve; min then max; success), the
+// three deadlines as stored (time left; 0 unset, 0xFFFFFFFF passed), the
+// arrival yaw and the two switches.
+struct lead_fields {
+    bool no_block = true;
+    float distances[7] = {0, 0, 6, 6, 8, 8, 8};
+    u32 next_lead_idle = 0, lost_timer = 0, lost_los_timer = 0;
+    float goal_yaw = -1;
+    bool goto_waitpoint = false, resume_leading = false;
+};
+void write_lead_task(u_archive& out, const lead_fields& fields);
+
 } // namespace ai_state

@@ -61,6 +61,28 @@ script_block follow_block(const follow_order_record& record)
     return {"actions/ai/follow", [=](u_archive& out) { write_follow_order(out, record); }};
 }
 
+void write_lead_order(u_archive& out, const lead_order_record& record)
+{
+    out.w_entity_link(0, "follower", "entity_link", record.follower);
+    out.w_entity_link(0, "goal_point", "entity_link", record.goal_point);
+    out.w_entity_link(0, "next_point", "entity_link", record.next_point);
+    out.w_entity_link(0, "wait_point", "entity_link", record.wait_point);
+    out.w_flags32(0, "flags", "flags32", record.flags);
+    out.w_fp32(0, "wait_distance_min", "fp32", record.wait_min);
+    out.w_fp32(0, "wait_distance_max", "fp32", record.wait_max);
+    out.w_fp32(0, "lead_distance_min", "fp32", record.lead_min);
+    out.w_fp32(0, "lead_distance_max", "fp32", record.lead_max);
+    out.w_fp32(0, "retrieve_distance_min", "fp32", record.retrieve_min);
+    out.w_fp32(0, "retrieve_distance_max", "fp32", record.retrieve_max);
+    out.w_fp32(0, "success_distance", "fp32", record.success_distance);
+    out.w_fp32(0, "max_distance", "fp32", record.max_distance);
+}
+
+script_block lead_block(const lead_order_record& record)
+{
+    return {"actions/ai/lead", [=](u_archive& out) { write_lead_order(out, record); }};
+}
+
 script_block check_movement_block(float dist, float angle, bool check_npc)
 {
     return {"actions/npc/check_movement", [=](u_archive& out) {

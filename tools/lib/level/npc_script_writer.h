@@ -26,6 +26,8 @@
 //                       "fast_switch", "fast_callback", "take_last_cover"
 //   follow_block        "actions/ai/follow": the follow order
 //                       (write_follow_order)
+//   lead_block          "actions/ai/lead": the lead order
+//                       (write_lead_order)
 //   plain_npc_block     a block of this family with no fields of its own
 //                       (scripted fire, freegun, animated gunmode, throws)
 //
@@ -66,6 +68,37 @@ struct follow_order_record {
 };
 void write_follow_order(u_archive& out, const follow_order_record& record);
 script_block follow_block(const follow_order_record& record);
+// The follow block's pins in their enumeration order, for links.
+enum follow_pin : s16 {
+    follow_activate, follow_deactivate, follow_soft_deactivate, follow_wait_for, follow_resume_following,
+    follow_ignore_combat_on, follow_ignore_combat_off, follow_face_on, follow_face_off
+};
+enum follow_output : s16 {
+    follow_target, follow_finish, follow_wait, follow_leader_near, follow_leader_far, follow_leader_ok,
+    follow_leader
+};
+
+// The lead order: "follower", "goal_point", "next_point", "wait_point"
+// (entity links), "flags", the wait, lead and retrieve distance bands,
+// "success_distance", "max_distance". The defaults are a new block's.
+struct lead_order_record {
+    u16 follower = 0xFFFF, goal_point = 0xFFFF, next_point = 0xFFFF, wait_point = 0xFFFF;
+    u32 flags = 10;
+    float wait_min = 0, wait_max = 0;
+    float lead_min = 5, lead_max = 7;
+    float retrieve_min = 8, retrieve_max = 10;
+    float success_distance = 8;
+    float max_distance = 120;
+};
+void write_lead_order(u_archive& out, const lead_order_record& record);
+script_block lead_block(const lead_order_record& record);
+enum lead_pin : s16 {
+    lead_activate, lead_deactivate, lead_soft_deactivate, lead_wait_for, lead_resume_leading,
+    lead_ignore_combat_on, lead_ignore_combat_off
+};
+enum lead_output : s16 {
+    lead_target, lead_finish, lead_wait, lead_succeed, lead_follower_lost, lead_follower_found, lead_follower
+};
 
 struct open_fire_record {
     u16 target = 0xFFFF;
