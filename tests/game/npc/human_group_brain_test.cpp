@@ -1,7 +1,7 @@
 // The human squad brain: made by the human brain for a new squad and
 // handed to its members as their combat-action group; the squad cooldowns
 // (refused until the default cooldown passed, lifted by a cancel,
-// saturating, one winner among threads); the nearest member to the threat
+// saturating, one winner among threads); open combat's spacing; the nearest member to the threat
 // (nobody beyond about 31.6 m); the sector code and the blocked spot; the
 // followers' roles; the stale search dismissed; the end cover's walk; the
 // saved threat position, a damaged one loading as none.
@@ -295,6 +295,63 @@ TEST_F(human_group, the_roles_are_counted_and_named)
     ASSERT_EQ(followers.size(), 2u);
     EXPECT_EQ(followers[0].get(), bodies[2].get());
     EXPECT_EQ(followers[1].get(), bodies[3].get());
+}
+
+// Open combat's spacing: a member fighting in the open learns whether a
+// squad mate also fighting in the open stands within 3.5 m on the right of
+// its line to the enemy; a member not in open combat, or without an enemy,
+// is left as it was.
+TEST_F(human_group, a_member_in_open_combat_is_blocked_by_a_mate_in_open_combat_on_its_right)
+{
+    const auto in_open_combat = [&](u32 i, bool on) {
+        base_task_manager& tasks = brains[i]->tasks;
+        if (!on)
+            tasks.on_load_dynamic();  // no current task, without hooks
+        for (u32 t = 0; on && t < tasks.size(); ++t)
+            if (tasks.task(t) == brains[i]->common_combat_task())
+                tasks.cur_task_idx(t);
+        ASSERT_EQ(brains[i]->common_combat_task()->is_active(), on);
+    };
+    struct spacing_case {
+        const char* name;
+        _vec3<float> mate;   // member 1's place; member 0 stands at the origin, its enemy 10 m down +z
+        bool mate_fights;    // member 1 is in open combat
+        bool has_enemy;      // member 0 has an enemy
+        bool was_blocked;    // member 0's bit before the step
+        bool blocked;
+    };
+    // Facing +z, the right-hand side (u.z, 0, -u.x) is +x.
+    const spacing_case cases[] = {
+        {"a mate 2 m on the right", {2, 0, 1}, true, true, false, true},
+        {"a mate 2 m on the left", {-2, 0, 1}, true, true, true, false},
+        {"a mate on the right but 3.5 m away", {3.5f, 0, 0}, true, true, true, false},
+        {"a mate on the right just within 3.5 m", {3.49f, 0, 0}, true, true, false, true},
+        {"a mate on the line to the enemy", {0, 0, 2}, true, true, true, false},
+        {"a mate on the right not in open combat", {2, 0, 1}, false, true, false, false},
+        {"no enemy: the bit is left as it was", {-2, 0, 1}, true, false, true, true},
+    };
+    foe->health = 100;
+    for (const spacing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bodies[0]->xform.c = {0, 0, 0, 1};
+        bodies[1]->xform.c = {c.mate.x, c.mate.y, c.mate.z, 1};
+        bodies[2]->xform.c = {-20, 0, 0, 1};
+        bodies[3]->xform.c = {-30, 0, 0, 1};
+        in_open_combat(0, true);
+        in_open_combat(1, c.mate_fights);
+        brains[0]->enemy = c.has_enemy ? gtl::weak_ptr<uobject>(foe.get()) : gtl::weak_ptr<uobject>();
+        brains[0]->enemy_pos = {0, 0, 10};
+        brains[1]->enemy = gtl::weak_ptr<uobject>(foe.get());
+        brains[1]->enemy_pos = {c.mate.x, 0, 10};
+        if (c.was_blocked)
+            brains[0]->preconds.set(ai::precond_cc_blocked);
+        else
+            brains[0]->preconds.reset(ai::precond_cc_blocked);
+        squad->update_common_combat();
+        EXPECT_EQ(brains[0]->preconds.test(ai::precond_cc_blocked), c.blocked);
+    }
+    in_open_combat(0, false);
+    in_open_combat(1, false);
 }
 
 // The end cover: the nearest free cover of the combat kind, walking the
