@@ -71,8 +71,10 @@ protected:
         for (cover_files::cover_spec& each : covers.covers)
             each.conn_reg = -1;
         const std::vector<u8> file = cover_files::level_file(covers);
-        const std::vector<u8> combat = cover_files::human_combat_file(covers, cover_files::demo_combat_covers(), 8, 1,
-                                                                      cover_files::demo_combat_poses);
+        // The two middle covers of the row are combat covers here: the
+        // cases hold them from the other bodies and count what is left.
+        const std::vector<u8> combat =
+            cover_files::human_combat_file(covers, {1, 2}, 8, 1, cover_files::demo_combat_poses);
         ASSERT_TRUE(ucover_manager->load_level_file(file.data(), u32(file.size())));
         ASSERT_TRUE(ucover_manager->load_human_combat_covers(combat.data(), u32(combat.size())));
         for (human_body* b : {body.get(), other.get(), foe.get()}) {
