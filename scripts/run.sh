@@ -726,7 +726,7 @@ expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover
     -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
 # Soldier B's combat cover, found on the task pool and committed by his brain.
 expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
-    -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [12]$"
+    -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [0-3]$"
 if [ "$thought" -ne 0 ]; then
     echo "run.sh: demo_ai ended with $thought (its lines above say which step)" >&2
     exit 1

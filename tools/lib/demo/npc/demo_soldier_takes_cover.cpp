@@ -103,6 +103,8 @@ demo_take_cover demo_soldier_b_takes_cover(void (*frame)(), int frame_limit)
     brain->common_flags = u8(flags | covers_allowed);
     const float health = soldier->health;
     hit_once(*soldier, *player);
+    // The shooter is its enemy again, however long ago it last saw him.
+    brain->set_enemy(gtl::weak_ptr<uobject>(player), player);
     fight_from_cover(frame, frame_limit, *brain, *soldier, *rifle, run);
     run.hit = soldier->health < health;
     run.mental_state = brain->mental_state;
