@@ -728,7 +728,7 @@ expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover
     -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
 # Soldier B's combat cover, found on the task pool and committed by his brain.
 expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
-    -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [12]$"
+    -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [0-3]$"
 if [ "$thought" -ne 0 ]; then
     echo "run.sh: demo_ai ended with $thought (its lines above say which step)" >&2
     exit 1
@@ -789,6 +789,8 @@ check_demo_combat() {
     # trigger's queued signal reaches the graph's echo.
     expect "$combat_log" "soldier B's mental-state trigger did not echo once" "demo_combat: demo_soldier_b's mental-state" \
         -xF "demo_combat: demo_soldier_b's mental-state trigger echoed 'demo: soldier b is alert' x1"
+    expect "$combat_log" "soldier B hit beyond the crates did not go to a cover" 'demo_combat: demo_soldier_b' \
+        -E '^demo_combat: demo_soldier_b( took cover [0-3] and fired from it|, hit beyond its open-combat range, went to cover combat, whose search part committed cover [0-3])$'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \

@@ -51,7 +51,10 @@
 // brain's turns to alert or worse having reached the level graph's
 // mental-state trigger on it ("demo_combat: demo_soldier_b's mental-state
 // trigger echoed 'demo: soldier b is alert' xN", tools/lib/demo/world/
-// demo_refs.h); then the player throws a hand
+// demo_refs.h); then soldier B, hit by the player's rifle beyond the row
+// of crates, runs to the cover its threaded search found at the row's end
+// and fires from it ("demo_combat: demo_soldier_b took cover N and fired
+// from it", tools/lib/demo/npc/demo_soldier_takes_cover.h); then the player throws a hand
 // grenade by the statue ("demo_combat: the grenade exploded and hit
 // N objects") and its remote charge, which sticks and is set off ("demo_combat:
 // the remote charge stuck and was set off"), tools/lib/demo/throwables/demo_throws.h;
@@ -126,6 +129,7 @@
 #include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldier_gesture.h"
 #include "demo/npc/demo_soldier_steps.h"
+#include "demo/npc/demo_soldier_takes_cover.h"
 #include "demo/npc/demo_soldiers.h"
 #include "demo/throwables/demo_throws.h"
 #include "demo/world/demo_refs.h"
@@ -264,6 +268,7 @@ int run()
     log_rem_callback(count_alert_echoes);
     std::printf("demo_combat: demo_soldier_b's mental-state trigger echoed '%s' x%d\n", vfx::demo_soldier_alert_line,
                 s_alert_echoes.load());
+    (void)vfx::print_demo_take_cover(vfx::demo_soldier_b_takes_cover(vfx::demo_frame, 900));
     (void)vfx::print_demo_throws(vfx::demo_throws(vfx::demo_frame, 600));
     (void)vfx::print_demo_knife_throw(vfx::demo_knife_throw(vfx::demo_frame, 600));
     // The trip mine.

@@ -64,15 +64,6 @@ class trigger_enemy_is_close final : public opaque_block {};
 class trigger_auto_interest final : public opaque_block {};
 class trigger_movement_hit final : public opaque_block {};
 class trigger_pathfind_enemy final : public opaque_block {};
-class trigger_npc_pass_cover final : public opaque_block {
-public:
-    void signal() {}
-    void on_call_slot(call_slot slot) override
-    {
-        if (slot == call_slot::activate)
-            signal();
-    }
-};
 class trigger_npc_begin_end_dialog final : public opaque_block {};
 class trigger_zombie final : public opaque_block {};
 class trigger_ameba_zombie final : public opaque_block {};

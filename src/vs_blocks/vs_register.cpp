@@ -220,7 +220,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_auto_interest>("triggers/auto interest", "triggers/npc[Shift+Q]/auto interest"),
         row<pending::trigger_movement_hit>("triggers/movement hit", "triggers/npc[Shift+Q]/movement hit"),
         row<pending::trigger_pathfind_enemy>("triggers/pathfind enemy", "triggers/npc[Shift+Q]/pathfind enemy"),
-        row<pending::trigger_npc_pass_cover>("triggers/pass cover", "triggers/npc[Shift+Q]/pass cover"),
+        row<trigger_npc_pass_cover>("triggers/pass cover", "triggers/npc[Shift+Q]/pass cover"),
         row<pending::trigger_npc_begin_end_dialog>("triggers/dialog begin or end", "triggers/npc[Shift+Q]/dialog begin or end"),
         row<pending::trigger_zombie>("triggers/zombie", "triggers/npc[Shift+Q]/zombie"),
         row<pending::trigger_ameba_zombie>("triggers/ameba zombie", "triggers/npc[Shift+Q]/ameba zombie"),

@@ -9,11 +9,13 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
 #include "ai/cover/cover_evaluator.h"
+#include "ai/cover/ucover.h"
 #include "ai/scripts/ai_params.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/script_selector_task.h"
 #include "core/threading/owner_spin_lock.h"
+#include "objects/base/base_npc.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -320,4 +322,11 @@ void base_brain_unit::nearest_cover(const base_brain_unit* brain, const _vector&
         c = found;
         hc = record;
     }
+}
+
+void base_brain_unit::on_cover_group_remove(u8 id)
+{
+    const ucover::cover* held = held_cover.get();
+    if (m_body && held && (held->group0 == id || held->group1 == id))
+        m_body->on_cover_locking(1, 0);
 }

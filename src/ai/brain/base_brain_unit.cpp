@@ -506,6 +506,20 @@ void base_brain_unit::drawn_test(u32 time, const base_npc* npc)
         preconds.set(ai::precond_in_pvs);
 }
 
+void base_brain_unit::tell_off_map_distance()
+{
+    const ground::holder* map = graph();
+    const ground::pos& ground = ground_position();
+    if (!m_body || m_body->ai_map_leaving_triggers.empty() || !map || !ground.valid())
+        return;
+    const _vector at = map->position(ground);
+    const _vector& self = m_body->xform.c;
+    const float dx = self.x - at.x, dy = self.y - at.y, dz = self.z - at.z;
+    const float off_sq = dx * dx + dy * dy + dz * dz;
+    if (off_sq > 0.001f)
+        m_body->on_ai_map_leaving(off_sq);
+}
+
 void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, float* b)
 {
     uobject* self = owner();
@@ -519,6 +533,7 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
     merge_memory_job();
     drawn_test(time, m_body);
     update_light({self->xform.c.x, self->xform.c.y, self->xform.c.z, 1}, valid_y_offset(), max_multiplier(), 0, 0);
+    tell_off_map_distance();
 
     bool force = false;
     bool heavy_ran = false;

@@ -218,6 +218,9 @@ public:
     void squad_obstacle_remove(u8 id) override { on_obstacle_remove(id); }
     void squad_cover_group_add(u8 id) override { on_cover_group_add(id); }
     void squad_cover_group_remove(u8 id) override { on_cover_group_remove(id); }
+    // A cover group taken away: the body's cover-locking listeners hear it
+    // when the held cover belongs to the group (base_brain_cover.cpp).
+    void on_cover_group_remove(u8 id) override;
     void squad_danger_location_add(danger_location& location) override
     {
         (void)location;
@@ -1052,6 +1055,9 @@ private:
     // A finished memory job's end taken into the brain's fields.
     void merge_memory_job();
     void drawn_test(u32 now, const base_npc* npc);
+    // The body's off-map listeners hear how far it stands from its ground
+    // point (squared, above 0.001 m²).
+    void tell_off_map_distance();
     void react_on_member_death();
     // The run-time fields to their reset values (load_dynamic).
     void reset_run_time();

@@ -176,6 +176,23 @@ ai::scripts common_combat_task::select_otherwise(const ai::preconds& p, float d2
     return look_around_allowed() ? ai::scr_cc_look_around : ai::scr_cc_look_around_ex;
 }
 
+bool common_combat_task::in_blocked_sector(const _vec3<float>& offset) const
+{
+    constexpr float near_sq = 3.5f * 3.5f, same_spot = 0.001f;
+    const base_brain_unit* brain = brains();
+    const uobject* npc = object();
+    if (!brain || !npc)
+        return false;
+    const _vec3<float> from = position_of(*npc);
+    const float offset_sq = dist2(offset, {0, 0, 0});
+    if (dist2(from, brain->enemy_pos) < same_spot * same_spot || offset_sq >= near_sq || offset_sq == 0)
+        return false;
+    // The side is the sign of the offset along (u.z, 0, -u.x), u the unit
+    // direction to the enemy; dividing by the two lengths changes no sign.
+    const float ux = brain->enemy_pos.x - from.x, uz = brain->enemy_pos.z - from.z;
+    return uz * offset.x - ux * offset.z > 0;
+}
+
 bool common_combat_task::can_taran() const
 {
     constexpr u32 just_hit_ms = 500;

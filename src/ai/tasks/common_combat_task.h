@@ -163,6 +163,11 @@ public:
     bool can_throw_grenade();
     bool can_throw_grenade_preconds() const;
     void stop_looking();
+    // Whether a member `offset` away from the NPC stands in the way of its
+    // fight: nearer than 3.5 m and on the right-hand side of the line to the
+    // enemy. False for a zero offset, or with the enemy on the NPC's spot.
+    // The squad asks it once a second for its members (precond_cc_blocked).
+    bool in_blocked_sector(const _vec3<float>& offset) const;
 
     // The human brain's combat-cover search (a task-pool thread).
     void cover_mode(bool on) { m_cover_mode.store(on, std::memory_order_relaxed); }

@@ -2,7 +2,9 @@
 // enemy it has (the player, an NPC or a monster), the melee dodge notices,
 // the animation signals it reacts to (the melee attack's start, the jump's
 // and landing's sounds), the vision priority of a candidate target, the
-// surface coefficients of its visibility shape and its deactivation.
+// surface coefficients of its visibility shape, its deactivation, and the
+// script triggers that hear what it perceives and meets on its way (sights,
+// sounds, corpses, cover locks, the navigation map).
 //
 // Threads: the game thread, or the thread that updates the body (its own
 // signals); no lock of the body.
@@ -163,4 +165,48 @@ void base_npc::on_deactivate()
     uobject::on_deactivate();
     if (base_brain_unit* brain = base_brains())
         brain->on_deactivate();
+}
+
+// ---- the perception and movement listeners ------------------------------------------------------
+
+namespace {
+
+bool is_corpse(const uobject* object, int flag) { return object && !object->is_alive() && flag != 0; }
+
+} // namespace
+
+void base_npc::on_vision_trigger(const uobject* object, float value, int at_threat, int corpse) const
+{
+    (void)at_threat;
+    vision_triggers.tell([&](vs::itrigger_feel& t) { t.check(object, value); });
+    if (is_corpse(object, corpse))
+        corpse_triggers.tell([](vs::itrigger_corpse& t) { t.signal(); });
+}
+
+void base_npc::on_sound_trigger(const uobject* object, float value, int light, int alert, int corpse)
+{
+    (void)light, (void)alert;
+    hearing_triggers.tell([&](vs::itrigger_feel& t) { t.check(object, value); });
+    if (is_corpse(object, corpse))
+        corpse_triggers.tell([](vs::itrigger_corpse& t) { t.signal(); });
+}
+
+void base_npc::on_cover_locking(int cover_blocked, int path_blocked)
+{
+    cover_locking_triggers.tell([&](vs::itrigger_cover_locking& t) {
+        if (cover_blocked)
+            t.trigger_cover();
+        if (path_blocked)
+            t.trigger_path();
+    });
+}
+
+void base_npc::on_ai_map_clamping(float squared_distance)
+{
+    ai_map_clamping_triggers.tell([&](vs::itrigger_ai_map_state& t) { t.ai_map_state(squared_distance); });
+}
+
+void base_npc::on_ai_map_leaving(float squared_distance)
+{
+    ai_map_leaving_triggers.tell([&](vs::itrigger_ai_map_state& t) { t.ai_map_state(squared_distance); });
 }

@@ -268,6 +268,26 @@ public:
     void on_cover_enter();
     void on_cover_leave();
     vs::listener_list<vs::itrigger_in_cover> in_cover_triggers;
+    // What the brain's perception tells the script triggers linked to the
+    // body (game/npc/base_npc_enemies.cpp), on the thread that updates the
+    // brain. An object seen (its visibility value) goes to the vision
+    // listeners, a sound heard (its power) to the hearing ones; then, when
+    // the object is there and dead and the last flag is set (seen clearly
+    // enough, or heard at the danger level), to the corpse listeners.
+    void on_vision_trigger(const uobject* object, float value, int at_threat, int corpse) const override;
+    void on_sound_trigger(const uobject* object, float value, int light, int alert, int corpse) override;
+    vs::npc_listener_list<vs::itrigger_feel> vision_triggers;
+    vs::npc_listener_list<vs::itrigger_feel> hearing_triggers;
+    vs::npc_listener_list<vs::itrigger_corpse> corpse_triggers;
+    // A cover group was taken from the body: `cover_blocked` when it held
+    // the body's cover, `path_blocked` when its cover path used it.
+    void on_cover_locking(int cover_blocked, int path_blocked);
+    vs::npc_listener_list<vs::itrigger_cover_locking> cover_locking_triggers;
+    // The body stands off the navigation map by the squared distance (the
+    // brain's update, only while someone listens).
+    void on_ai_map_leaving(float squared_distance);
+    vs::npc_listener_list<vs::itrigger_ai_map_state> ai_map_clamping_triggers;
+    vs::npc_listener_list<vs::itrigger_ai_map_state> ai_map_leaving_triggers;
     // The brain started a melee attack of this body.
     virtual void on_melee_attack_started() {}
     // 0 when the body has no melee attack.
@@ -1028,8 +1048,9 @@ public:
     // Told when a jump passes a cover of a link: the pass-cover listeners,
     // then the cover manager (also with no listener).
     virtual void on_pass_cover(ucover::cover* cover, const ucover::link* link);
-    // A step was clamped to the navigation mesh, by the squared distance.
-    virtual void on_ai_map_clamping(float squared_distance) { (void)squared_distance; }
+    // A step was clamped to the navigation mesh, by the squared distance:
+    // the clamping listeners hear it (the kinds then tell their brains).
+    virtual void on_ai_map_clamping(float squared_distance);
     // The body's default motion on its full-body part (the kinds' own).
     virtual void play_default_motion() {}
 

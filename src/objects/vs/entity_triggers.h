@@ -181,6 +181,39 @@ public:
     virtual void on_event(float luminosity) = 0;
 };
 
+// What the body perceives and meets on its way, told from its brain's
+// update (the same thread rule as above).
+class itrigger_feel {
+public:
+    virtual ~itrigger_feel() = default;
+    // An object seen (its visibility value) or heard (the sound's power);
+    // again on every perception update while it stays perceived.
+    virtual void check(const uobject* object, float value) = 0;
+};
+
+class itrigger_corpse {
+public:
+    virtual ~itrigger_corpse() = default;
+    // A dead object seen or heard.
+    virtual void signal() = 0;
+};
+
+class itrigger_cover_locking {
+public:
+    virtual ~itrigger_cover_locking() = default;
+    // A cover group taken from the body held its cover, or its cover path.
+    virtual void trigger_cover() = 0;
+    virtual void trigger_path() = 0;
+};
+
+class itrigger_ai_map_state {
+public:
+    virtual ~itrigger_ai_map_state() = default;
+    // The squared distance (m²) a step was pushed back onto the navigation
+    // map, or the body stands off it.
+    virtual void ai_map_state(float squared_distance) = 0;
+};
+
 // A body's list of one kind of listener (16-bit count, in the order of
 // linking, duplicates kept).
 //
@@ -199,8 +232,10 @@ public:
     u32 size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
 
+    // Const: the listeners are the triggers', not the list's; a body tells
+    // them from its const perception hooks too.
     template <class F>
-    void tell(F&& call)
+    void tell(F&& call) const
     {
         for (u32 i = 0; i < m_items.size(); ++i)
             call(*m_items[i]);

@@ -1,6 +1,8 @@
 #include "vs_blocks/ai/ai_triggers.h"
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/cover/ucover.h"
+#include "objects/vs/vs_base_action.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
@@ -49,6 +51,7 @@ template class npc_list_entry<itrigger_npc_enemy>;
 template class npc_list_entry<itrigger_npc_threat>;
 template class npc_list_entry<itrigger_npc_illuminated>;
 template class npc_list_entry<itrigger_npc_illumination>;
+template class npc_list_entry<itrigger_npc_pass_cover>;
 
 // ---- trigger_npc_state ----
 
@@ -304,6 +307,94 @@ void trigger_npc_illumination::save_dynamic(u_archive& out) const
 {
     trigger_base::save_dynamic(out);
     out.w_fp32(0, "illumination", "fp32", illumination);
+}
+
+// ---- trigger_npc_pass_cover ----
+
+trigger_npc_pass_cover::trigger_npc_pass_cover() : m_entry(&base_npc::pass_cover_triggers) {}
+
+trigger_npc_pass_cover::trigger_npc_pass_cover(const trigger_npc_pass_cover& other)
+    : trigger_base(other), itrigger_npc_pass_cover(), cover(other.cover), once(other.once),
+      cover_type(other.cover_type), m_last(other.m_last), m_entry(other.m_entry)
+{
+}
+
+trigger_npc_pass_cover::~trigger_npc_pass_cover()
+{
+    if (g_game)
+        g_game->frame_callbacks.remove(signal_callback());
+    m_entry.leave_all(this);
+}
+
+serializable_callback trigger_npc_pass_cover::signal_callback()
+{
+    // The activate slot of a trigger is its signal (the saved name's rule).
+    return serializable_callback(this, serializable_callback::mark_block, &base_action_activate_target);
+}
+
+void trigger_npc_pass_cover::enumerate_output_pins(output_enumerator each)
+{
+    trigger_base::enumerate_output_pins(each);
+    each(cover, "cover");
+}
+
+u32 trigger_npc_pass_cover::linked_matches(const ucover::cover* passed) const
+{
+    const int count = target_ref::get_covers_count(cover);
+    u32 matches = 0;
+    for (int i = 0; i < count; ++i)
+        if (target_ref::get_target_cover(cover, u32(i)).get() == passed)
+            ++matches;
+    return matches;
+}
+
+u32 trigger_npc_pass_cover::reports_for(const ucover::cover* passed)
+{
+    const bool linked = target_ref::get_covers_count(cover) > 0;
+    const u32 matches = linked ? linked_matches(passed) : (passed->cover_type_id == cover_type ? 1u : 0u);
+    if (!once)
+        return matches;
+    threading::scoped_lock hold(m_last_lock);
+    const bool repeated = m_last.get() == passed;
+    m_last = gtl::weak_ptr<ucover::cover>(const_cast<ucover::cover*>(passed));
+    return repeated ? 0 : matches;
+}
+
+void trigger_npc_pass_cover::on_event(const gtl::weak_ptr<ucover::cover>& passed, base_brain_unit& brain)
+{
+    (void)brain;
+    const ucover::cover* at = passed.get();
+    if (!at || !g_game)
+        return;
+    for (u32 n = reports_for(at); n > 0; --n)
+        g_game->frame_callbacks.add(signal_callback());
+}
+
+void trigger_npc_pass_cover::unlink()
+{
+    if (g_game)
+        g_game->frame_callbacks.remove(signal_callback());
+    trigger_base::unlink();
+}
+
+void trigger_npc_pass_cover::load_dynamic(u_archive& in, u16 version)
+{
+    trigger_base::load_dynamic(in, version);
+    const bool read_once = in.r_bool(0, "once");
+    const u8 read_type = in.r_u8(0, "cover_type");
+    if (in.failed()) {
+        log_damaged(*this, "pass-cover trigger settings");
+        return;
+    }
+    once = read_once;
+    cover_type = read_type;
+}
+
+void trigger_npc_pass_cover::save_dynamic(u_archive& out) const
+{
+    trigger_base::save_dynamic(out);
+    out.w_bool(0, "once", "bool", once);
+    out.w_u8(0, "cover_type", "u8", cover_type);
 }
 
 } // namespace vs

@@ -24,12 +24,19 @@
 //       changes of that answer only
 //   trigger_npc_illumination  "triggers/illumination": "lit" when the
 //       luminosity reaches "illumination", "shaded" below, on changes only
+//   trigger_npc_pass_cover    "triggers/pass cover": "Event" when the body
+//       passes a cover linked to "cover" (once per link), or, with none
+//       linked, one of type "cover_type"; with "once", not the same cover
+//       twice in a row. The signal is queued on the game's frame callbacks
+//       ("trigger_npc_pass_cover:signal"): the pass is told from the body's
+//       movement, which may run on a worker
 //
 // Level data after the trigger base's: the mental-state trigger's "player"
 // (bool, true, unused), "min_mental_state", "max_mental_state" (u8, 255:
 // never); the enemy trigger's "player" (bool, true); the illuminated
 // trigger's "dist" (fp32, 8 m); the illumination trigger's "illumination"
-// (fp32, 5). Save data after the trigger base's: "allow_end" (bool; false
+// (fp32, 5); the pass-cover trigger's "once" (bool, false) and
+// "cover_type" (u8, 0). Save data after the trigger base's: "allow_end" (bool; false
 // for the mental-state trigger, true for enemy and threat); the two light
 // triggers' "_prev" (bool, false), the answer last signalled. Damaged data
 // keeps the defaults with one "!G" line.
@@ -37,9 +44,11 @@
 // Threads: link, unlink and the inputs on the game thread. The enemy,
 // threat and light listeners are told from the brain's update and signal
 // at once; the mental-state listener only queues (the callback list takes
-// its own lock).
+// its own lock), and so does the pass-cover listener, whose remembered
+// cover takes a lock of its own (two bodies may pass covers at once).
 
 #include "core/archive/serializable_callback.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "objects/vs/entity_triggers.h"
 #include "vs_blocks/triggers/listed_in.h"
@@ -213,6 +222,41 @@ public:
 
 private:
     npc_list_entry<itrigger_npc_illumination> m_entry;
+};
+
+class trigger_npc_pass_cover final : public trigger_base, public itrigger_npc_pass_cover {
+public:
+    // The covers to report (cover reference blocks).
+    target_ref cover;
+    bool once = false;
+    u8 cover_type = 0;
+
+    trigger_npc_pass_cover();
+    // A clone remembers the same last cover.
+    trigger_npc_pass_cover(const trigger_npc_pass_cover& other);
+    // Leaves its bodies and withdraws its queued signals.
+    ~trigger_npc_pass_cover() override;
+
+    // "Event", "target", "cover".
+    void enumerate_output_pins(output_enumerator each) override;
+    void on_event(const gtl::weak_ptr<ucover::cover>& passed, base_brain_unit& brain) override;
+    void do_link(const gtl::weak_ptr<uobject>& object) override { m_entry.join(this, object); }
+    void do_unlink(const gtl::weak_ptr<uobject>& object) override { m_entry.leave(this, object); }
+    // The queued signals withdrawn, then the base's unlink.
+    void unlink() override;
+
+    void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) const override;
+
+private:
+    serializable_callback signal_callback();
+    // How many signals the pass is worth; remembers the cover with "once".
+    u32 reports_for(const ucover::cover* passed);
+    u32 linked_matches(const ucover::cover* passed) const;
+
+    threading::spin_lock m_last_lock;
+    gtl::weak_ptr<ucover::cover> m_last;
+    npc_list_entry<itrigger_npc_pass_cover> m_entry;
 };
 
 } // namespace vs

@@ -145,7 +145,8 @@ TEST_F(covers, type_records_with_ids_outside_their_tables_are_skipped)
 TEST_F(covers, the_human_combat_cover_file_is_checked_against_its_bytes)
 {
     const level_spec level = cover_files::demo_level();
-    const std::vector<u16> combat = cover_files::demo_combat_covers();
+    // Two of the row's covers: the short file's line counts them.
+    const std::vector<u16> combat = {1, 2};
     std::vector<u8> short_records = cover_files::human_combat_file(level, combat);
     short_records.resize(short_records.size() - 2 * sizeof(ucover::hcc_index_entry) - 2);
     std::vector<u8> empty_v7 = cover_files::human_combat_file(level, {}, 7);
@@ -156,7 +157,7 @@ TEST_F(covers, the_human_combat_cover_file_is_checked_against_its_bytes)
         const char* line;
     };
     const row rows[] = {
-        {"the demo's", cover_files::human_combat_file(level, combat), 2, nullptr},
+        {"two of the demo's", cover_files::human_combat_file(level, combat), 2, nullptr},
         {"count 0 of any version", empty_v7, 0, nullptr},
         {"version 7", cover_files::human_combat_file(level, combat, 7), 0,
          "#!invalid human combat covers version, please resave level"},

@@ -2,11 +2,14 @@
 // twice is told twice and leaves at one unlink; a listener that unlinks
 // itself or others while told; the mental state's time; the light's
 // squared distance and its silence without a controlled object; the enemy
-// lock; the cover manager told of every pass.
+// lock; the cover manager told of every pass; the perception, cover-lock
+// and map listeners.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
@@ -222,6 +225,97 @@ TEST_F(npc_notify, the_cover_manager_hears_every_pass_also_without_a_listener)
     ucover_manager->remove_listener(&heard);
     EXPECT_EQ(heard.calls, 1);
     EXPECT_EQ(heard.object, body.get());
+}
+
+// Records what the perception, cover-lock and map listeners hear, as text.
+struct sense_listener final : vs::itrigger_feel, vs::itrigger_corpse, vs::itrigger_cover_locking,
+                              vs::itrigger_ai_map_state {
+    explicit sense_listener(std::vector<std::string>& log) : journal(log) {}
+    void check(const uobject* object, float value) override
+    {
+        journal.push_back((object ? "check " : "check none ") + std::to_string(int(value)));
+    }
+    void signal() override { journal.push_back("corpse"); }
+    void trigger_cover() override { journal.push_back("cover"); }
+    void trigger_path() override { journal.push_back("path"); }
+    void ai_map_state(float squared_distance) override
+    {
+        journal.push_back("map " + std::to_string(int(squared_distance)));
+    }
+    std::vector<std::string>& journal;
+};
+
+// What the body's perception and movement hooks tell, and to whom: the
+// vision and hearing listeners every perceived object, the corpse listeners
+// only a dead one with the flag set; the cover-lock listeners the cover,
+// then the path; the two map lists their distance.
+TEST_F(npc_notify, perception_cover_lock_and_map_listeners_hear_their_own_events)
+{
+    std::vector<std::string> told;
+    sense_listener sight(told), hearing(told), corpse(told), locking(told), clamping(told), leaving(told);
+    ASSERT_TRUE(body->vision_triggers.link(&sight));
+    ASSERT_TRUE(body->hearing_triggers.link(&hearing));
+    ASSERT_TRUE(body->corpse_triggers.link(&corpse));
+    ASSERT_TRUE(body->cover_locking_triggers.link(&locking));
+    ASSERT_TRUE(body->ai_map_clamping_triggers.link(&clamping));
+    ASSERT_TRUE(body->ai_map_leaving_triggers.link(&leaving));
+    gtl::intrusive_ptr<human_body> dead{new human_body};
+    foe->health = 100;
+    dead->health = 0;
+    struct event_case {
+        const char* name;
+        std::function<void()> tell;
+        std::vector<std::string> heard;
+    };
+    const event_case cases[] = {
+        {"a living object seen clearly", [&] { body->on_vision_trigger(foe.get(), 70, 1, 1); }, {"check 70"}},
+        {"a dead object seen clearly", [&] { body->on_vision_trigger(dead.get(), 70, 1, 1); },
+         {"check 70", "corpse"}},
+        {"a dead object barely seen", [&] { body->on_vision_trigger(dead.get(), 20, 0, 0); }, {"check 20"}},
+        {"nothing seen with the flag", [&] { body->on_vision_trigger(nullptr, 5, 1, 1); }, {"check none 5"}},
+        {"a dead object heard at danger", [&] { body->on_sound_trigger(dead.get(), 1, 1, 1, 1); },
+         {"check 1", "corpse"}},
+        {"a living object heard", [&] { body->on_sound_trigger(foe.get(), 1, 1, 1, 1); }, {"check 1"}},
+        {"the cover and the path locked", [&] { body->on_cover_locking(1, 1); }, {"cover", "path"}},
+        {"the path locked", [&] { body->on_cover_locking(0, 1); }, {"path"}},
+        {"nothing locked", [&] { body->on_cover_locking(0, 0); }, {}},
+        {"a step clamped", [&] { body->on_ai_map_clamping(4); }, {"map 4"}},
+        {"off the map", [&] { body->on_ai_map_leaving(9); }, {"map 9"}},
+    };
+    for (const event_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        c.tell();
+        EXPECT_EQ(told, c.heard);
+    }
+    (void)body->vision_triggers.unlink(&sight);
+    (void)body->hearing_triggers.unlink(&hearing);
+    (void)body->corpse_triggers.unlink(&corpse);
+    (void)body->cover_locking_triggers.unlink(&locking);
+    (void)body->ai_map_clamping_triggers.unlink(&clamping);
+    (void)body->ai_map_leaving_triggers.unlink(&leaving);
+}
+
+// A cover group taken from the squad: the body hears it only while its
+// brain holds a cover of that group.
+TEST_F(npc_notify, a_cover_group_taken_away_tells_the_cover_lock_listeners_when_the_held_cover_is_in_it)
+{
+    std::vector<std::string> told;
+    sense_listener locking(told);
+    ASSERT_TRUE(body->cover_locking_triggers.link(&locking));
+    gtl::intrusive_ptr<ucover::cover> held{new ucover::cover};
+    held->group0 = 3;
+    held->group1 = 7;
+    brain->on_cover_group_remove(7);
+    EXPECT_TRUE(told.empty()) << "no cover held";
+    brain->held_cover = gtl::weak_ptr<ucover::cover>(held.get());
+    brain->on_cover_group_remove(5);
+    EXPECT_TRUE(told.empty()) << "another group";
+    brain->on_cover_group_remove(3);
+    brain->on_cover_group_remove(7);
+    EXPECT_EQ(told, (std::vector<std::string>{"cover", "cover"}));
+    brain->held_cover = {};
+    (void)body->cover_locking_triggers.unlink(&locking);
 }
 
 } // namespace npc_notify_cases

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/brain/ai_tactical_manager.h"
+#include "ai/brain/part_doubles.h"
 #include "ai/cover/ucover.h"
 #include "ai/cover_writer.h"
 #include "core/threading/taskpool.h"
@@ -70,8 +71,10 @@ protected:
         for (cover_files::cover_spec& each : covers.covers)
             each.conn_reg = -1;
         const std::vector<u8> file = cover_files::level_file(covers);
-        const std::vector<u8> combat = cover_files::human_combat_file(covers, cover_files::demo_combat_covers(), 8, 1,
-                                                                      cover_files::demo_combat_poses);
+        // The two middle covers of the row are combat covers here: the
+        // cases hold them from the other bodies and count what is left.
+        const std::vector<u8> combat =
+            cover_files::human_combat_file(covers, {1, 2}, 8, 1, cover_files::demo_combat_poses);
         ASSERT_TRUE(ucover_manager->load_level_file(file.data(), u32(file.size())));
         ASSERT_TRUE(ucover_manager->load_human_combat_covers(combat.data(), u32(combat.size())));
         for (human_body* b : {body.get(), other.get(), foe.get()}) {
@@ -209,6 +212,31 @@ TEST_F(human_brain_cover, a_schedule_without_an_enemy_or_a_threat_starts_nothing
     EXPECT_EQ(schedule(*brain), 0);
     EXPECT_STREQ(verdict, "no enemy || not in uber alert || no threat");
     EXPECT_EQ(manager().pending_count(), 0u);
+}
+
+// The cover scripts' search part: without an enemy it fails with the
+// schedule's verdict; with one its start registers the search, its runs
+// wait while the search is under way, then lock and commit what it found.
+TEST_F(human_brain_cover, the_cover_scripts_search_part_waits_for_the_search_and_completes_with_the_commit)
+{
+    part_doubles::recording_task task;
+    const ai_script_part part = part_doubles::part_of(ai::part_find_lock_combat_cover);
+    const _vec3<float> at = brain->enemy_pos;
+    brain->enemy = {};
+    brain->has_threat = 0;
+    EXPECT_EQ(brain->part_start(task, part), 1);
+    EXPECT_EQ(task.reason, "no enemy || not in uber alert || no threat");
+    enemy_at(at);
+    task.reason.clear();
+    EXPECT_EQ(brain->part_start(task, part), 0) << "runs on";
+    EXPECT_EQ(brain->part_run(task, part), 0) << "the search is under way";
+    EXPECT_EQ(task.completed, 0);
+    manager().do_process_cover_find();
+    EXPECT_EQ(brain->part_run(task, part), 1);
+    EXPECT_EQ(task.completed, 1);
+    EXPECT_EQ(task.reason, "");
+    EXPECT_EQ(held_id(*brain), 1);
+    EXPECT_EQ(ucover_manager->find(1).get()->owner.get(), body.get()) << "locked by the body";
 }
 
 TEST_F(human_brain_cover, a_forced_cover_goes_straight_to_the_commit_and_ends_a_search_at_once)

@@ -1,9 +1,10 @@
 // The human squad brain: made by the human brain for a new squad and
 // handed to its members as their combat-action group; the squad cooldowns
 // (refused until the default cooldown passed, lifted by a cancel,
-// saturating, one winner among threads); the nearest member to the threat
+// saturating, one winner among threads); open combat's spacing; the nearest member to the threat
 // (nobody beyond about 31.6 m); the sector code and the blocked spot; the
-// followers' roles; the stale search dismissed; the end cover's walk; the
+// followers' roles; the stale search dismissed; the end cover's walk; a
+// leader's first cover on a navigation map; the
 // saved threat position, a damaged one loading as none.
 
 #include <gtest/gtest.h>
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "ai/cover/ucover.h"
+#include "ai/graph_server.h"
+#include "ai/ground/ground_fixture.h"
 #include "ai/cover_writer.h"
+#include "ai/nav_map_writer.h"
 #include "ai/tasks/human_tasks.h"
 #include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
@@ -297,6 +301,63 @@ TEST_F(human_group, the_roles_are_counted_and_named)
     EXPECT_EQ(followers[1].get(), bodies[3].get());
 }
 
+// Open combat's spacing: a member fighting in the open learns whether a
+// squad mate also fighting in the open stands within 3.5 m on the right of
+// its line to the enemy; a member not in open combat, or without an enemy,
+// is left as it was.
+TEST_F(human_group, a_member_in_open_combat_is_blocked_by_a_mate_in_open_combat_on_its_right)
+{
+    const auto in_open_combat = [&](u32 i, bool on) {
+        base_task_manager& tasks = brains[i]->tasks;
+        if (!on)
+            tasks.on_load_dynamic();  // no current task, without hooks
+        for (u32 t = 0; on && t < tasks.size(); ++t)
+            if (tasks.task(t) == brains[i]->common_combat_task())
+                tasks.cur_task_idx(t);
+        ASSERT_EQ(brains[i]->common_combat_task()->is_active(), on);
+    };
+    struct spacing_case {
+        const char* name;
+        _vec3<float> mate;   // member 1's place; member 0 stands at the origin, its enemy 10 m down +z
+        bool mate_fights;    // member 1 is in open combat
+        bool has_enemy;      // member 0 has an enemy
+        bool was_blocked;    // member 0's bit before the step
+        bool blocked;
+    };
+    // Facing +z, the right-hand side (u.z, 0, -u.x) is +x.
+    const spacing_case cases[] = {
+        {"a mate 2 m on the right", {2, 0, 1}, true, true, false, true},
+        {"a mate 2 m on the left", {-2, 0, 1}, true, true, true, false},
+        {"a mate on the right but 3.5 m away", {3.5f, 0, 0}, true, true, true, false},
+        {"a mate on the right just within 3.5 m", {3.49f, 0, 0}, true, true, false, true},
+        {"a mate on the line to the enemy", {0, 0, 2}, true, true, true, false},
+        {"a mate on the right not in open combat", {2, 0, 1}, false, true, false, false},
+        {"no enemy: the bit is left as it was", {-2, 0, 1}, true, false, true, true},
+    };
+    foe->health = 100;
+    for (const spacing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bodies[0]->xform.c = {0, 0, 0, 1};
+        bodies[1]->xform.c = {c.mate.x, c.mate.y, c.mate.z, 1};
+        bodies[2]->xform.c = {-20, 0, 0, 1};
+        bodies[3]->xform.c = {-30, 0, 0, 1};
+        in_open_combat(0, true);
+        in_open_combat(1, c.mate_fights);
+        brains[0]->enemy = c.has_enemy ? gtl::weak_ptr<uobject>(foe.get()) : gtl::weak_ptr<uobject>();
+        brains[0]->enemy_pos = {0, 0, 10};
+        brains[1]->enemy = gtl::weak_ptr<uobject>(foe.get());
+        brains[1]->enemy_pos = {c.mate.x, 0, 10};
+        if (c.was_blocked)
+            brains[0]->preconds.set(ai::precond_cc_blocked);
+        else
+            brains[0]->preconds.reset(ai::precond_cc_blocked);
+        squad->update_common_combat();
+        EXPECT_EQ(brains[0]->preconds.test(ai::precond_cc_blocked), c.blocked);
+    }
+    in_open_combat(0, false);
+    in_open_combat(1, false);
+}
+
 // The end cover: the nearest free cover of the combat kind, walking the
 // sorted table outward and stopping at one within 3 m.
 TEST_F(human_group, the_end_cover_is_the_nearest_free_combat_cover)
@@ -330,6 +391,111 @@ TEST_F(human_group, the_end_cover_is_the_nearest_free_combat_cover)
     EXPECT_FLOAT_EQ(squad->get_end_cover({11, 0, 0}, index, nullptr)->position.x, 0) << "a blocked cover is passed";
     ten->next_lock = 0;
     ucover_manager->cover_types.clear();
+}
+
+// A leader on a navigation map (a 10 m room about the origin, so that it
+// can reach the covers of its region): a first cover is looked for only on
+// the way to an end cover more than 10 m off or on another floor.
+class human_leader_on_the_map : public ground_tests::graph_fixture {
+protected:
+    void SetUp() override
+    {
+        graph_fixture::SetUp();
+        g_level = &level;
+        server.graph = &load(nav_map::square_room());
+        g_uai_server = &server;
+        clock.advance(10000);
+        body->health = 100;
+        body->brain(std::make_unique<human_brain_unit>());
+        body->_construct();
+        body->xform.c = {0, 0, 0, 1};
+        brain = body->base_brains()->is_human_brains();
+        ASSERT_NE(brain, nullptr);
+        brain->reset(body.get(), graph.get());
+        graph->apply_changes(0);
+        brain->group_name_value = str_shared("test_leader_squad");
+        brain->add_to_group();
+        squad = brain->group_ptr()->is_human_group_brain();
+        ASSERT_NE(squad, nullptr);
+        ASSERT_TRUE(body->accessible(brain->ground_position()));  // places the body and its agent
+        ASSERT_NE(brain->region(), -1);
+        const std::vector<u8> types = cover_files::type_file(cover_files::demo_types());
+        archive_test::reading in(types);
+        ucover_manager->load(*in);
+    }
+    void TearDown() override
+    {
+        brain->remove_from_group();
+        ucover_manager->unload_dynamic();
+        ucover_manager->cover_types.clear();
+        body.reset();
+        graph->apply_changes(0);
+        g_uai_server = nullptr;
+        g_level = nullptr;
+        graph_fixture::TearDown();
+    }
+    // Combat covers of cover group 1 in the leader's region.
+    void load_covers(const std::vector<_vec3<float>>& places)
+    {
+        cover_files::level_spec covers;
+        for (const _vec3<float>& at : places) {
+            cover_files::cover_spec c;
+            c.position[0] = at.x, c.position[1] = at.y, c.position[2] = at.z;
+            c.cover_type = 1;
+            c.group0 = 1;
+            c.conn_reg = brain->region();
+            covers.covers.push_back(c);
+        }
+        const std::vector<u8> file = cover_files::level_file(covers);
+        ASSERT_TRUE(ucover_manager->load_level_file(file.data(), u32(file.size())));
+    }
+
+    level_test::manual_clock clock;
+    support::frame_level level;
+    nav_map::graph_server server;
+    gtl::intrusive_ptr<human_body> body{new human_body};
+    gtl::intrusive_ptr<human_body> foe{new human_body};
+    human_brain_unit* brain = nullptr;
+    group* squad = nullptr;
+};
+
+TEST_F(human_leader_on_the_map, a_first_cover_is_found_only_for_an_end_cover_far_off_or_on_another_floor)
+{
+    struct leader_case {
+        const char* name;
+        _vec3<float> end;  // the end cover, where the threat is felt
+        bool first;        // a first cover is chosen
+    };
+    const leader_case cases[] = {
+        {"8 m off on the same floor", {4, 0, 6.93f}, false},
+        {"12 m off", {4, 0, 11.31f}, true},
+        {"0.5 m off and 1.5 m higher", {0.5f, 1.5f, 0}, true},
+    };
+    for (const leader_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first cover 2 m from the leader, sorted before the end cover
+        // and after the leader's own place; one past the table's end (the
+        // last entry is never a first cover).
+        load_covers({c.end, {0, 0, 2}, {40, 10, 40}});
+        squad->members().members[0].search_role = group::role_none;
+        brain->mental_state = human_brain_unit::mental_alert;
+        brain->search_enabled = 1;
+        brain->last_node.cell = 0;
+        brain->has_threat = 1;
+        brain->threat.object = gtl::weak_ptr<uobject>(foe.get());
+        brain->threat.feel_pos = c.end;
+        search_task& task = *brain->human_search_task();
+        task.stop_search();
+        ASSERT_TRUE(squad->search_add_leader());
+        ASSERT_NE(task.end_cover.get(), nullptr);
+        EXPECT_FLOAT_EQ(task.end_cover.get()->position.x, c.end.x);
+        const ucover::cover* first = task.beg_cover.get();
+        EXPECT_EQ(first != nullptr, c.first);
+        if (first)
+            EXPECT_FLOAT_EQ(first->position.z, 2.0f);
+        task.stop_search();
+        ucover_manager->unload_dynamic();
+    }
 }
 
 TEST_F(human_group, the_threat_position_is_saved_and_a_damaged_one_loads_as_none)

@@ -2,7 +2,8 @@
 // trigger's range, cause filter, check and queued signals (one per change,
 // dropped with the block); the enemy trigger's player filter and AI map;
 // the threat trigger; the light triggers' answers on changes only; their
-// settings; and every trigger leaving the bodies it entered, on unlink and
+// settings; the pass-cover trigger's covers and queued signals; and every
+// trigger leaving the bodies it entered, on unlink and
 // when destroyed while linked.
 
 #include <gtest/gtest.h>
@@ -12,12 +13,14 @@
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/cover/ucover.h"
 #include "game/npc/human/human_brain_unit.h"
 #include "game/npc/human/net_human.h"
 #include "objects/base/base_npc.h"
 #include "support/log_capture.h"
 #include "vs_blocks/ai/ai_triggers.h"
 #include "vs_blocks/logic_graph.h"
+#include "vs_blocks/refs/cover_refs.h"
 #include "vs_blocks/triggers/world_trigger_fixture.h"
 
 namespace ai_trigger_cases {
@@ -293,6 +296,92 @@ TEST_F(ai_triggers, settings_and_answers_survive_their_archives_and_damaged_sett
     light.load_dynamic(*in, 20);
     EXPECT_FLOAT_EQ(light.illumination, 5.0f);
     EXPECT_TRUE(log.has("damaged illumination trigger settings"));
+}
+
+// A cover reference block that names one cover.
+class fixed_cover final : public vs::cover {
+public:
+    explicit fixed_cover(ucover::cover* named) : m_named(named) {}
+    gtl::weak_ptr<ucover::cover> target_cover() const override { return gtl::weak_ptr<ucover::cover>(m_named); }
+
+private:
+    ucover::cover* m_named;
+};
+
+// The pass-cover trigger: the linked covers, once per link (or, with none
+// linked, the covers of its type), not the same one twice in a row with
+// "once"; the signals wait for the game's callbacks and leave with an
+// unlink.
+TEST_F(ai_triggers, the_pass_cover_trigger_queues_a_signal_per_matching_pass)
+{
+    gtl::intrusive_ptr<ucover::cover> a{new ucover::cover}, b{new ucover::cover}, c{new ucover::cover};
+    a->cover_type_id = 2;
+    b->cover_type_id = 1;
+    c->cover_type_id = 2;
+    human_brain_unit brain;
+    struct pass_case {
+        const char* name;
+        std::vector<ucover::cover*> linked;
+        bool once;
+        std::vector<ucover::cover*> passes;
+        int signals;
+    };
+    const pass_case cases[] = {
+        {"none linked: the covers of type 2", {}, false, {a.get(), b.get(), c.get(), a.get()}, 3},
+        {"a cover linked twice signals twice", {a.get(), a.get(), b.get()}, false, {a.get(), c.get()}, 2},
+        {"a linked cover passed twice", {b.get()}, false, {b.get(), b.get()}, 2},
+        {"once: not the same cover twice in a row", {}, true, {a.get(), a.get(), c.get(), a.get()}, 3},
+        {"once remembers a cover it did not report", {}, true, {a.get(), b.get(), a.get()}, 2},
+    };
+    for (const pass_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        vs::core& graph = graph_of(nullptr);
+        auto& trigger = linked(new vs::trigger_npc_pass_cover, graph);
+        trigger.cover_type = 2;
+        trigger.once = k.once;
+        for (ucover::cover* named : k.linked)
+            link(trigger.cover, add(graph, new fixed_cover(named)));
+        auto& fired = tally_on(graph, trigger.event);
+        for (ucover::cover* passed : k.passes)
+            trigger.on_event(gtl::weak_ptr<ucover::cover>(passed), brain);
+        EXPECT_EQ(fired.hits, 0) << "signalled only when the game's callbacks run";
+        process();
+        EXPECT_EQ(fired.hits, k.signals);
+        trigger.unlink();
+    }
+}
+
+TEST_F(ai_triggers, the_pass_cover_trigger_is_told_by_its_body_and_its_queued_signals_leave_with_an_unlink)
+{
+    gtl::intrusive_ptr<ucover::cover> a{new ucover::cover};
+    a->cover_type_id = 0;
+    auto body = place<human_body>(904, "walker");
+    body->health = 100;
+    body->brain(std::make_unique<human_brain_unit>());
+    body->_construct();
+    vs::core& graph = graph_of(nullptr);
+    auto& trigger = add(graph, new vs::trigger_npc_pass_cover);
+    link(trigger.target, ref_to(graph, 904));
+    run(graph);
+    process();
+    EXPECT_EQ(pin_names(trigger), (strings{"in activate", "in deactivate", "out Event", "out target", "out cover"}));
+    EXPECT_EQ(body->pass_cover_triggers.size(), 1u);
+    auto& fired = tally_on(graph, trigger.event);
+    body->on_pass_cover(a.get(), nullptr);
+    process();
+    EXPECT_EQ(fired.hits, 1);
+    body->on_pass_cover(a.get(), nullptr);
+    trigger.unlink();
+    process();
+    EXPECT_EQ(fired.hits, 1) << "the signal queued before the unlink was withdrawn";
+    EXPECT_TRUE(body->pass_cover_triggers.empty());
+
+    vs::trigger_npc_pass_cover settings, copy;
+    settings.once = true;
+    settings.cover_type = 5;
+    copy_through(settings, copy, false);
+    EXPECT_TRUE(copy.once);
+    EXPECT_EQ(copy.cover_type, 5);
 }
 
 } // namespace ai_trigger_cases

@@ -186,7 +186,7 @@ level_spec demo_level()
 
 std::vector<u16> demo_combat_covers()
 {
-    return {1, 2};
+    return {0, 1, 2, 3};
 }
 
 bool write_demo_covers(const std::filesystem::path& level_folder)

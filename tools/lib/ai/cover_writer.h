@@ -84,9 +84,10 @@ std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16
 // "demo_cover_3", in the group "demo_hall", with links 0 -> 1, 2 -> 3 and
 // 1 -> 2 (a chain along the row, cost 10 each, each jumped with the motion
 // demo_link_motion), pe links 0 -> 2 and 1 -> 3 with a distance table of
-// their pairs; covers 1 and 2 are human combat covers whose poses are
-// "sit_left", "sit_right" and "up_left". They stand in the hall's connected
-// region (0).
+// their pairs; all four are human combat covers whose poses are
+// "sit_left", "sit_right" and "up_left" (0 and 3 at the row's two ends,
+// where soldier B takes cover in demo_combat). They stand in the hall's
+// connected region (0).
 inline constexpr const char* demo_link_motion = "cover_jump";
 // The game's cover types: "crate_stand" (type class 1), "crate_sit" (2)
 // and "harpy_perch" (6, the covers a harpy perches on), all of shape 0.

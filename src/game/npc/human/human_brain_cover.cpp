@@ -10,6 +10,8 @@
 
 #include "ai/brain/ai_tactical_manager.h"
 #include "ai/cover/ucover.h"
+#include "ai/scripts/ai_parts.h"
+#include "ai/scripts/ai_script.h"
 #include "core/math/urandom.h"
 #include "core/threading/owner_spin_lock.h"
 #include "game/cgame/cgame.h"
@@ -203,6 +205,35 @@ bool human_brain_unit::recalc_cover()
 {
     const char* verdict = "";
     return schedule_find_set_lock_cover(0, 1, verdict) != -1;
+}
+
+// ---- the cover scripts' search part -----------------------------------------------------------------
+
+int human_brain_unit::part_start(base_task& task, const ai_script_part& part)
+{
+    if (part.code != ai::part_find_lock_combat_cover)
+        return ai_brain_unit::part_start(task, part);
+    const char* verdict = "";
+    if (schedule_find_set_lock_cover(1, 0, verdict) == 0)
+        return on_part_failed(task, verdict);
+    aim_begin(1);
+    return 0;
+}
+
+int human_brain_unit::part_run(base_task& task, const ai_script_part& part)
+{
+    if (part.code != ai::part_find_lock_combat_cover)
+        return ai_brain_unit::part_run(task, part);
+    const char* verdict = "";
+    switch (lock_commit_cover(verdict)) {
+    case 0:
+        return on_part_failed(task, verdict);
+    case 1:
+        return on_part_completed(task, false);
+    default:
+        (void)fire_if_can(1);
+        return 0;
+    }
 }
 
 // ---- the threaded search -----------------------------------------------------------------------------

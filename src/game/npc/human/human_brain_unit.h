@@ -192,6 +192,13 @@ public:
     //   if (brain.schedule_find_set_lock_cover(1, 1, verdict) == 1)   // 0: failed (verdict), -1: wait
     //       ... the brain holds its committed cover ...
     enum search_state : u32 { search_idle = 0, search_running = 1, search_done = 2 };
+    // The cover scripts' "part_find_lock_combat_cover": its start schedules
+    // the search (failing with the verdict, else the body aims and the part
+    // runs on); each run locks and commits the cover found, failing with
+    // the verdict, completing once committed and firing while the search
+    // is still under way. Every other part is the base's.
+    int part_start(base_task& task, const ai_script_part& part) override;
+    int part_run(base_task& task, const ai_script_part& part) override;
     static constexpr u32 cover_find_retry_ms = 10000;
     // A cover given up keeps its reservation this long for the others.
     static constexpr u32 cover_release_ms = 5000;

@@ -9,6 +9,7 @@
 
 #include "ai/cover/ucover.h"
 #include "ai/squads/agent_explosive.h"
+#include "ai/tasks/common_combat_task.h"
 #include "ai/tasks/human_tasks.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -98,6 +99,41 @@ void human_group_brain_unit::update1()
 {
     base_group_brain_unit::update1();
     update_search();
+    update_common_combat();
+}
+
+// ---- the common combat's spacing ----------------------------------------------------------------
+
+common_combat_task* human_group_brain_unit::open_combat_of(human_brain_unit& brain)
+{
+    common_combat_task* task = brain.common_combat_task();
+    return task && task->is_active() ? task : nullptr;
+}
+
+void human_group_brain_unit::update_common_combat()
+{
+    for (const squad_member& member : members().members) {
+        human_brain_unit* brain = human_brain_of(member);
+        const common_combat_task* task = brain ? open_combat_of(*brain) : nullptr;
+        if (task && brain->enemy.get())
+            update_spacing_of(*brain, *task);
+    }
+}
+
+void human_group_brain_unit::update_spacing_of(human_brain_unit& brain, const common_combat_task& task)
+{
+    brain.preconds.reset(ai::precond_cc_blocked);
+    const _vec3<float> self = position_of(brain);
+    for (const squad_member& member : members().members) {
+        human_brain_unit* mate = human_brain_of(member);
+        if (!mate || !open_combat_of(*mate))
+            continue;
+        const _vec3<float> at = position_of(*mate);
+        if (task.in_blocked_sector({at.x - self.x, at.y - self.y, at.z - self.z})) {
+            brain.preconds.set(ai::precond_cc_blocked);
+            return;
+        }
+    }
 }
 
 // ---- combat actions -----------------------------------------------------------------------------

@@ -19,9 +19,10 @@
 //
 // Search roles and times live in the member records (squad_member).
 //
-// Threads: update1 (the search) runs in the squad's task-pool job, while no
-// member joins or leaves and the frame waits for it; it writes the member
-// records, the members' search tasks and the threat position. The combat
+// Threads: update1 (the search and the spacing) runs in the squad's
+// task-pool job, while no member joins or leaves and the frame waits for
+// it; it writes the member records, the members' search tasks, their
+// precond_cc_blocked and the threat position. The combat
 // actions are selected from the members' brain updates, which may run on
 // several workers at once: each timeout is an atomic, taken by a
 // compare-and-swap. The queries read the members' positions and brains as
@@ -58,8 +59,12 @@ public:
     // with a "!" line.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
-    // The base squad's slow step, then the search.
+    // The base squad's slow step, then the search, then the common
+    // combat's spacing.
     void update1() override;
+    // Each member in open combat with an enemy learns whether a squad mate
+    // in open combat stands in its blocked sector (precond_cc_blocked).
+    void update_common_combat();
 
     // ---- combat actions (human_combat_group) ----
     // False while the type's timeout lies ahead, or without a human member;
@@ -119,6 +124,9 @@ private:
     };
 
     static human_brain_unit* human_brain_of(const squad_member& member);
+    // The member's common combat task when it is its brain's current task.
+    static common_combat_task* open_combat_of(human_brain_unit& brain);
+    void update_spacing_of(human_brain_unit& brain, const common_combat_task& task);
     static bool alive_and_fit(const human_brain_unit& brain);
     static bool knows_threat(const human_brain_unit& brain);
     static _vec3<float> felt_threat(human_brain_unit& brain);

@@ -1,0 +1,142 @@
+#include "demo/npc/demo_soldier_takes_cover.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ai/cover/ucover.h"
+#include "ai/tasks/cover_task.h"
+#include "demo/demo_player_walk.h"
+#include "demo/npc/demo_soldiers.h"
+#include "game/npc/human/human_brain_unit.h"
+#include "game/weapons/magazined/weapon_magazined.h"
+#include "level/level_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/base/human.h"
+#include "objects/entities/entities_core.h"
+#include "physics/world/hit_info.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+namespace {
+
+// The human brain's settings bit that allows it covers.
+constexpr u8 covers_allowed = 1;
+constexpr float in_cover_off = 0.5f;
+
+_vec3<float> point(const float (&p)[3]) { return {p[0], p[1], p[2]}; }
+
+// A hit of the player's rifle: a tenth of the soldier's health.
+void hit_once(human& soldier, uobject& player)
+{
+    hit_info h;
+    h.initiator = uobject::object_ref(&player);
+    h.type = hit_info::type_bullet;
+    h.power = soldier.health * 0.1f;
+    soldier.ph_hit(h);
+}
+
+void stand(human& soldier, const _vec3<float>& at)
+{
+    _matrix mark = soldier.xform;
+    mark.c = {at.x, at.y, at.z, 1};
+    soldier.force_transform(mark, 1);
+}
+
+// The cover the brain's cover task holds with the soldier in it and
+// within in_cover_off of it; null otherwise. `off` gets the distance.
+const ucover::cover* cover_taken(human_brain_unit& brain, const human& soldier, float& off)
+{
+    cover_task* task = brain.cover_task();
+    const ucover::cover* held = task ? task->held_cover().get() : nullptr;
+    if (!held || brain.tasks.cur_task() != task || !(brain.state_bits & cover_task::mem_in_cover))
+        return nullptr;
+    const float dx = held->position.x - soldier.xform.c.x, dz = held->position.z - soldier.xform.c.z;
+    off = std::sqrt(dx * dx + dz * dz);
+    return off <= in_cover_off ? held : nullptr;
+}
+
+void fight_from_cover(void (*frame)(), int frame_limit, human_brain_unit& brain, human& soldier,
+                      weapon_magazined& rifle, demo_take_cover& run)
+{
+    u32 burst_end = rifle.next_burst_time;
+    for (int i = 0; i < frame_limit && soldier.is_alive() && run.bursts == 0; ++i) {
+        frame();
+        const bool fighting = brain.tasks.cur_task() == brain.cover_combat_task();
+        run.cover_combat_frames += fighting ? 1 : 0;
+        const ucover::cover* chosen = brain.cover().get();
+        if (fighting && chosen && brain.animation.committed_cover.get() == chosen)
+            run.committed = chosen->cover_id;
+        float off = -1;
+        const ucover::cover* held = cover_taken(brain, soldier, off);
+        if (held) {
+            run.cover = held->cover_id;
+            run.off = off;
+        }
+        if (rifle.next_burst_time != burst_end) {
+            burst_end = rifle.next_burst_time;
+            run.bursts += held ? 1 : 0;
+        }
+    }
+}
+
+} // namespace
+
+demo_take_cover demo_soldier_b_takes_cover(void (*frame)(), int frame_limit)
+{
+    demo_take_cover run;
+    human* soldier = demo_soldier("demo_soldier_b");
+    base_brain_unit* unit = soldier && soldier->is_alive() ? soldier->base_brains() : nullptr;
+    human_brain_unit* brain = unit ? unit->is_human_brains() : nullptr;
+    uobject* held = g_entities ? g_entities->e_find(demo_soldier_b_rifle_id).get() : nullptr;
+    weapon_magazined* rifle = held ? held->dcast_weapon_magazined() : nullptr;
+    cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    if (!brain || !rifle || !player) {
+        run.missing = !soldier  ? "human 'demo_soldier_b'"
+                      : !brain  ? "living soldier B with a human brain"
+                      : !rifle  ? "rifle 'demo_soldier_b_ak74'"
+                                : "player";
+        return run;
+    }
+    stand(*soldier, point(demo_take_cover_soldier));
+    place_player(*player, point(demo_take_cover_player), point(demo_take_cover_soldier));
+    const u8 flags = brain->common_flags;
+    brain->common_flags = u8(flags | covers_allowed);
+    const float health = soldier->health;
+    hit_once(*soldier, *player);
+    // The shooter is its enemy again, however long ago it last saw him.
+    brain->set_enemy(gtl::weak_ptr<uobject>(player), player);
+    fight_from_cover(frame, frame_limit, *brain, *soldier, *rifle, run);
+    run.hit = soldier->health < health;
+    run.mental_state = brain->mental_state;
+    run.combat_cover = brain->preconds.test(ai::precond_combat_cover);
+    const base_task* current = brain->tasks.cur_task();
+    run.task_at_end = current ? current->debug_info() : "none";
+    brain->common_flags = flags;
+    (void)brain->clear_cover(0);
+    return run;
+}
+
+bool print_demo_take_cover(const demo_take_cover& run)
+{
+    if (!run.missing.empty()) {
+        std::printf("demo_combat: the level has no %s to take cover\n", run.missing.c_str());
+        return false;
+    }
+    if (run.hit && run.cover != 0xFFFF && run.bursts > 0) {
+        std::printf("demo_combat: demo_soldier_b took cover %u and fired from it\n", unsigned(run.cover));
+        return true;
+    }
+    if (run.hit && run.committed != 0xFFFF) {
+        std::printf("demo_combat: demo_soldier_b, hit beyond its open-combat range, went to cover combat, whose "
+                    "search part committed cover %u\n",
+                    unsigned(run.committed));
+        return true;
+    }
+    std::printf("demo_combat: demo_soldier_b did not fight from a cover: %s, cover %u (%.2f m off), %u bursts from "
+                "it, cover combat current %u frames, mental state %u, the task at the end '%s', covers %s\n",
+                run.hit ? "hit" : "not hit", unsigned(run.cover), double(run.off), run.bursts, run.cover_combat_frames,
+                run.mental_state, run.task_at_end.c_str(), run.combat_cover ? "chosen" : "not chosen");
+    return false;
+}
+
+} // namespace vfx
