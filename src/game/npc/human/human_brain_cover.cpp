@@ -223,7 +223,7 @@ int human_brain_unit::part_start(base_task& task, const ai_script_part& part)
 int human_brain_unit::part_run(base_task& task, const ai_script_part& part)
 {
     if (part.code != ai::part_find_lock_combat_cover)
-        return ai_brain_unit::part_run(task, part);
+        return part_run_walking(task, part);
     const char* verdict = "";
     switch (lock_commit_cover(verdict)) {
     case 0:

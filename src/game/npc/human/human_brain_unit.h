@@ -196,7 +196,7 @@ public:
     // the search (failing with the verdict, else the body aims and the part
     // runs on); each run locks and commits the cover found, failing with
     // the verdict, completing once committed and firing while the search
-    // is still under way. Every other part is the base's.
+    // is still under way. Every other part is part_run_walking's.
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
     static constexpr u32 cover_find_retry_ms = 10000;
@@ -313,9 +313,10 @@ public:
     // (fire_enemy_min to fire_enemy_max) while face_enemy_while_moving is
     // set; otherwise, or when that strafing does not apply, the base rule.
     int override_move_facing(ai_local_movement_goal& goal, float dt) override;
-    // A part waiting for the movement re-runs the facing rule each run
-    // while a cover task walks the human; other parts are the AI brain's.
-    int part_run(base_task& task, const ai_script_part& part) override;
+    // part_run's other parts: the AI brain's, and a part waiting for the
+    // movement re-runs the facing rule each run while a cover task walks
+    // the human.
+    int part_run_walking(base_task& task, const ai_script_part& part);
     // The facing rule: face_enemy_while_moving is set when the enemy is in
     // the fire band (or the look target is a search target) and the
     // human's cover is still 2 m or more away. Answers the half that said

@@ -34,7 +34,7 @@ int human_brain_unit::override_move_facing(ai_local_movement_goal& goal, float d
     return ai_brain_unit::override_move_facing(goal, dt);
 }
 
-int human_brain_unit::part_run(base_task& task, const ai_script_part& part)
+int human_brain_unit::part_run_walking(base_task& task, const ai_script_part& part)
 {
     const int done = ai_brain_unit::part_run(task, part);
     if (part.code != ai::part_wait_for_movement)
@@ -85,7 +85,7 @@ int human_brain_unit::update_facing_params(const char*& verdict)
     }
     const ucover::cover* held = cover().get();
     const base_npc* npc = body();
-    if (held && npc && squared_distance(held->position, npc->xform.c) < cover_near * cover_near) {
+    if (held && npc && movement_math::squared_distance(held->position, npc->xform.c) < cover_near * cover_near) {
         verdict = "NO: dist2cover < 2";
         return half;
     }
