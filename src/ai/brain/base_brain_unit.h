@@ -80,6 +80,7 @@
 class ai_brain_unit;
 class ai_cover_evaluator;
 struct base_brain_unit_static_params;
+struct hit_info;
 namespace uskeleton {
 struct time_tag;
 }
@@ -167,6 +168,20 @@ public:
     // memory keeps the attacker, or the place, for 2 s. Any thread: the
     // memory's lists have their locks.
     void on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type);
+    // The brain's reaction to a hit the body took by someone else while it
+    // lives (base_npc::hit): the hit memory keeps where it came from, the
+    // hit record `hits` adds it up (decaying by "crit_damage_falloff" a
+    // second), and a heavy hit stamps heavy_damage_time and, unless the
+    // body is controlled or its preset plays crits as deltas, sets
+    // precond_heavy_damage. Kinds that react to a heavy hit call this
+    // first. The body's hit thread (the game thread's deferred actions).
+    virtual void on_hit(const hit_info& h);
+    // Whether `damage` (the hit record's sum) is a heavy hit now by the
+    // body's damage-handling preset: above its "crit_damage" ("crit_damage_
+    // falloff" for the first preset) once "crit_cooldown" ms have passed
+    // since the last one. `play_as_delta` takes the preset's
+    // "play_crit_as_delta". No preset: never heavy.
+    bool is_heavy_damage(float damage, int& play_as_delta) const;
 
     // ---- 3. persistence and life ----
     virtual void unload_dynamic();

@@ -88,9 +88,10 @@ public:
     // The monster's, then precond_cannot_attack unless a live enemy is
     // reachable.
     void update_preconds(u32 step) override;
-    // After a hit that left precond_heavy_damage set: a crit window opens
-    // unless a crit was made within "cover_crit_cooldown" ms.
-    void on_heavy_hit();
+    // The monster's hit reaction; then, when it left precond_heavy_damage
+    // set, a crit window opens unless a crit was made within
+    // "cover_crit_cooldown" ms.
+    void on_hit(const hit_info& h) override;
     // Whether a jump becomes the cover crit (and then makes it one).
     bool try_cover_crit(const ucover::link& link, int near_end, int& mode, int& flag);
 
