@@ -327,6 +327,17 @@ TEST_F(harpy_brain, the_body_s_preset_decides_a_heavy_hit_which_sets_heavy_damag
     publish_game(nullptr);
 }
 
+TEST_F(harpy_brain, stopping_drops_the_links_still_queued)
+{
+    ASSERT_TRUE(load({{{0, 0, perch}, {3, 0, perch}}, {{0, 1, 1}}}));
+    ASSERT_TRUE(brain->animation.jump_script.push_back(&table().links[0]));
+    ai_script_part part;
+    part.code = ai::part_stop_moving;
+    ASSERT_NE(brain->default_task(), nullptr);
+    (void)brain->part_start(*brain->default_task(), part);
+    EXPECT_EQ(brain->animation.jump_script.size(), 0u) << "no leap on from where it stopped";
+}
+
 TEST_F(harpy_brain, the_cover_crit_applies_only_to_a_plain_first_step_onto_a_point_cover_with_a_crit_motion)
 {
     ASSERT_TRUE(load({{{0, 0, perch}, {3, 0, perch}, {6, 0, perch}}, {{0, 1, 1}, {0, 2, 1}}}));

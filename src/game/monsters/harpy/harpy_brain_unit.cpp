@@ -480,6 +480,8 @@ int harpy_brain_unit::part_cover_path(base_task& task, const ai_script_part& par
 
 void harpy_brain_unit::face_cover_normal(const ucover::cover& item)
 {
+    // No object to face on arrival: the cover's own way.
+    animation.path_manager.goaldir_target = {};
     const _vec3<float> n = compression::decompress::normal(item.direction);
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     if (length > 0)
@@ -542,6 +544,9 @@ int harpy_brain_unit::part_find_lock(base_task& task, const ai_script_part& part
 int harpy_brain_unit::part_stop(base_task& task, const ai_script_part& part)
 {
     animation.stop(0);
+    // The links still queued would carry the stopped harpy on from the
+    // perch it stopped at.
+    animation.jump_script.clear(true);
     (void)set_cur_cover(exclude_none);
     return monster_brain_unit::part_start(task, part);
 }

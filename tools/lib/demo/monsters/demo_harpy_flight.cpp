@@ -56,7 +56,7 @@ bool kill(void (*frame)(), harpy& body)
 demo_harpy_flight fly_demo_harpy(void (*frame)(), u32 leaps_wanted, int frame_limit)
 {
     demo_harpy_flight flight;
-    console()->execute((std::string("change_map ") + demo_yard_level_name).c_str());
+    console()->execute("change_map %s", demo_yard_level_name);
     if (!demo_frames_until(in_yard, 20000)) {
         flight.missing = std::string("level '") + demo_yard_level_name + "'";
         return flight;
