@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -325,6 +326,37 @@ TEST_F(harpy_brain, the_body_s_preset_decides_a_heavy_hit_which_sets_heavy_damag
     EXPECT_TRUE(hit_for(30, false));
     EXPECT_TRUE(brain->try_cover_crit(link, 0, mode, flag)) << "the heavy hit opened the window";
     publish_game(nullptr);
+}
+
+// A harpy that keeps the flinches it is asked to play.
+struct flinching_harpy : harpy {
+    void flinch_request(const str_shared& name) override { flinches.emplace_back(name.c_str()); }
+    std::vector<std::string> flinches;
+};
+
+TEST_F(harpy_brain, its_hit_deltas_play_only_after_a_link_that_lets_them)
+{
+    ai_brain_unit_static_params::delta_preset any;
+    any.dh_preset = 0;
+    any.motion = str_shared("delta_hit");
+    any.body_part1 = 1;
+    ASSERT_TRUE(record.brain.delta_presets.push_back(any));
+    gtl::intrusive_ptr<flinching_harpy> bird{new flinching_harpy};
+    bird->params = &record;
+    bird->health = 100;
+    bird->_construct();
+    ASSERT_NE(bird->brains(), nullptr);
+    bird->play_dhp_deltas(0);
+    EXPECT_TRUE(bird->flinches.empty()) << "none before a link let them";
+    ucover::link plain_link, stilled_link;
+    stilled_link.lnk_type = 0x80;
+    bird->on_pass_cover(nullptr, &plain_link);
+    bird->play_dhp_deltas(0);
+    ASSERT_EQ(bird->flinches.size(), 1u);
+    EXPECT_EQ(bird->flinches[0], "delta_hit");
+    bird->on_pass_cover(nullptr, &stilled_link);
+    bird->play_dhp_deltas(0);
+    EXPECT_EQ(bird->flinches.size(), 1u) << "a link with bit 7 stills them";
 }
 
 TEST_F(harpy_brain, stopping_drops_the_links_still_queued)
