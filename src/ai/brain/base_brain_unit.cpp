@@ -482,8 +482,7 @@ void base_brain_unit::drawn_test(u32 time, const base_npc* npc)
     preconds.reset(ai::precond_in_pvs);
     if (!npc)
         return;
-    const u32 previous = engine.frame() - 1;
-    if (npc->cur_vis_frame == previous || npc->prev_vis_frame == previous)
+    if (npc->drawn_last_frame(engine.frame()))
         last_vis_time = time;
     if (u64(last_vis_time) + 1000 >= time)
         preconds.set(ai::precond_in_pvs);

@@ -104,6 +104,7 @@ class base_task;
 class do_nothing_task;
 class patrol_path_task;
 class follow_task;
+class flinch_task;
 class scripted_task;
 struct ai_script_part;
 class vs_callback_list;
@@ -255,6 +256,7 @@ public:
     virtual class scripted_task* scripted_task() { return nullptr; }
     virtual class patrol_path_task* patrol_path_task() { return nullptr; }
     virtual class follow_task* follow_task() { return nullptr; }
+    virtual class flinch_task* flinch_task() { return nullptr; }
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
     virtual class approach_task* approach_task() { return nullptr; }
 
@@ -685,6 +687,9 @@ public:
     virtual const human_brain_unit* is_human_brains() const { return nullptr; }
     virtual bool is_player() const { return false; }
     virtual bool need_auto_movement() const { return true; }
+    // Whether the body flinches while nobody sees it (else only when it
+    // was drawn in the previous frame).
+    virtual bool play_invisible_flinch() const { return false; }
     virtual void debug_draw() {}
 
     // ---- non-virtual operations ----
@@ -938,6 +943,9 @@ public:
     // reached and finished at once, and no body has "jumpback".
     virtual void play_attack_sound() {}
     virtual bool has_action(const str_shared& name) const { return (void)name, false; }
+    // Whether the body's motion graph takes a request for `name` with
+    // `flags` (1: as a delta); false without a body or a graph.
+    bool can_action(const str_shared& name, int flags) const;
     bool part_weapon_reload();
     bool part_run_attack() const;
     virtual void target_action_request(const str_shared& name, int a, int b);

@@ -701,6 +701,13 @@ public:
     // stamped by its update from the drawn flag of the last render commit.
     u32 cur_vis_frame = 0xFFFFFFFF;
     u32 prev_vis_frame = 0xFFFFFFFF;
+    // Whether the body was drawn in the frame before `frame` (the stamps
+    // are all ones before the first draw, which frame 0 must not take for
+    // one).
+    bool drawn_last_frame(u32 frame) const
+    {
+        return frame != 0 && (cur_vis_frame == frame - 1 || prev_vis_frame == frame - 1);
+    }
 
     // ---- the hit pipeline (game/npc/base_npc_hits.cpp) ----
     // The direction class of a hit as the body sees where it came from:
