@@ -32,6 +32,9 @@ void ai_brain_unit::construct(uobject* owner, ground::holder* holder)
 void ai_brain_unit::add_tasks()
 {
     tasks.add_task(m_default_task ? m_default_task.get() : &m_scripted);
+    // A heavy hit breaks off whatever runs below: the flinch plays it out
+    // or, with none to play, clears the hit's bit.
+    tasks.add_task(&m_flinch);
     // The monsters strike through their own scripted tasks (their bites
     // are not these melee records).
     if (!is_player() && !is_monster_brains())

@@ -22,7 +22,8 @@
 // Its memory, enemy, current action and cover are the base brain's; it
 // adds a scripted task (first in its list: the scripts a visual script
 // gives the NPC) unless the kind puts its own in the default-task slot,
-// and a do-nothing task (last) that a station sets while it seats the
+// the flinch task right after it (ai/tasks/flinch_task.h), and a
+// do-nothing task (last) that a station sets while it seats the
 // body as its gunner.
 //
 // It keeps the objects it failed to reach for three seconds each
@@ -42,6 +43,7 @@
 #include "ai/brain/melee_box_pick.h"
 #include "ai/fire_control.h"
 #include "ai/tasks/do_nothing_task.h"
+#include "ai/tasks/flinch_task.h"
 #include "ai/tasks/follow_task.h"
 #include "ai/tasks/lead_task.h"
 #include "ai/tasks/melee_attack_task.h"
@@ -64,7 +66,7 @@ public:
     ai_brain_unit* is_ai_brains() override { return this; }
     const ai_brain_unit* is_ai_brains() const override { return this; }
     // The default task when the slot holds one (else the scripted task),
-    // the melee attack task (not for the player's brain nor a monster's),
+    // the flinch task, the melee attack task (not for the player's brain nor a monster's),
     // the kind's own tasks and the follow task (not for the player's
     // brain), then the do-nothing task.
     void add_tasks() override;
@@ -100,6 +102,7 @@ public:
     class follow_task* follow_task() override { return is_player() ? nullptr : &m_follow; }
     // The lead task, for any brain but the player's.
     class lead_task* lead_task() override { return is_player() ? nullptr : &m_lead; }
+    class flinch_task* flinch_task() override { return &m_flinch; }
 
     // ---- objects it could not reach ----
     struct unreachable_object {
@@ -362,6 +365,7 @@ private:
     std::unique_ptr<base_task> m_default_task;
     class scripted_task m_scripted;
     class do_nothing_task m_do_nothing;
+    class flinch_task m_flinch;
     class melee_attack_task m_melee;
     class follow_task m_follow;
     class lead_task m_lead;

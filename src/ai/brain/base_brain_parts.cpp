@@ -84,6 +84,13 @@ bool base_brain_unit::action_finished(const str_shared& name) const
     return current_action.name == name;
 }
 
+bool base_brain_unit::can_action(const str_shared& name, int flags) const
+{
+    const base_npc* npc = body();
+    const scripted_control* graph = npc ? npc->runner() : nullptr;
+    return graph && graph->can_request(name, flags);
+}
+
 bool base_brain_unit::part_run_attack() const
 {
     return action_finished(target_action);

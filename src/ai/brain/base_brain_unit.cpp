@@ -18,10 +18,12 @@
 #include "core/log/log.h"
 #include "core/threading/taskpool.h"
 #include "objects/base/base_npc.h"
+#include "physics/world/hit_info.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/console/variables.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -499,8 +501,7 @@ void base_brain_unit::drawn_test(u32 time, const base_npc* npc)
     preconds.reset(ai::precond_in_pvs);
     if (!npc)
         return;
-    const u32 previous = engine.frame() - 1;
-    if (npc->cur_vis_frame == previous || npc->prev_vis_frame == previous)
+    if (npc->drawn_last_frame(engine.frame()))
         last_vis_time = time;
     if (u64(last_vis_time) + 1000 >= time)
         preconds.set(ai::precond_in_pvs);
@@ -782,6 +783,48 @@ void base_brain_unit::on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<floa
     if (memory.complete())
         memory.hit()->on_hit(who, from, amount, type);
     add_danger_place(group.get(), group_pos(), hurt_place_time, hurt_place_radius, hurt_place_weight);
+}
+
+namespace {
+
+// Where a hit came from: its living initiator, a blast's centre, else the
+// point it struck.
+_vec3<float> hit_source(const hit_info& h)
+{
+    if (const uobject* by = h.initiator.get(); by && by->is_alive())
+        return {by->xform.c.x, by->xform.c.y, by->xform.c.z};
+    return h.has(hit_info::explosion) ? h.explosion_center : h.point;
+}
+
+} // namespace
+
+void base_brain_unit::on_hit(const hit_info& h)
+{
+    on_hit(h.initiator, hit_source(h), h.power, h.type);
+    const u32 now = engine.timing().engine_time();
+    hits.on_hit(u8(h.type), h.power, now, params ? params->crit_damage_falloff : 0.0f);
+    int as_delta = 0;
+    if (!is_heavy_damage(hits.damage_sum, as_delta))
+        return;
+    heavy_damage_time = now;
+    if (!controlled() && !as_delta)
+        preconds.set(ai::precond_heavy_damage);
+}
+
+bool base_brain_unit::is_heavy_damage(float damage, int& play_as_delta) const
+{
+    play_as_delta = 0;
+    const uobject* self = owner();
+    igame::damage_limits limits;
+    if (!self || !g_game || !g_game->damage_limits_at(self->damage_handle_preset_id(), limits))
+        return false;
+    const u32 now = engine.timing().engine_time();
+    if (self->damage_handle_preset_id() == 0)
+        return damage > (params ? params->crit_damage_falloff : 0.0f) && now - heavy_damage_time > limits.crit_cooldown;
+    if (now - heavy_damage_time < limits.crit_cooldown)
+        return false;
+    play_as_delta = limits.play_crit_as_delta ? 1 : 0;
+    return damage > limits.crit_damage;
 }
 
 void base_brain_unit::on_death(const _vec3<float>& at)

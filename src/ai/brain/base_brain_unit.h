@@ -80,6 +80,7 @@
 class ai_brain_unit;
 class ai_cover_evaluator;
 struct base_brain_unit_static_params;
+struct hit_info;
 namespace uskeleton {
 struct time_tag;
 }
@@ -103,6 +104,7 @@ class base_task;
 class do_nothing_task;
 class patrol_path_task;
 class follow_task;
+class flinch_task;
 class scripted_task;
 struct ai_script_part;
 class vs_callback_list;
@@ -167,6 +169,20 @@ public:
     // memory keeps the attacker, or the place, for 2 s. Any thread: the
     // memory's lists have their locks.
     void on_hit(const gtl::weak_ptr<uobject>& who, const _vec3<float>& from, float amount, u32 type);
+    // The brain's reaction to a hit the body took by someone else while it
+    // lives (base_npc::hit): the hit memory keeps where it came from, the
+    // hit record `hits` adds it up (decaying by "crit_damage_falloff" a
+    // second), and a heavy hit stamps heavy_damage_time and, unless the
+    // body is controlled or its preset plays crits as deltas, sets
+    // precond_heavy_damage. Kinds that react to a heavy hit call this
+    // first. The body's hit thread (the game thread's deferred actions).
+    virtual void on_hit(const hit_info& h);
+    // Whether `damage` (the hit record's sum) is a heavy hit now by the
+    // body's damage-handling preset: above its "crit_damage" ("crit_damage_
+    // falloff" for the first preset) once "crit_cooldown" ms have passed
+    // since the last one. `play_as_delta` takes the preset's
+    // "play_crit_as_delta". No preset: never heavy.
+    bool is_heavy_damage(float damage, int& play_as_delta) const;
 
     // ---- 3. persistence and life ----
     virtual void unload_dynamic();
@@ -244,6 +260,7 @@ public:
     virtual class patrol_path_task* patrol_path_task() { return nullptr; }
     virtual class follow_task* follow_task() { return nullptr; }
     virtual class lead_task* lead_task() { return nullptr; }
+    virtual class flinch_task* flinch_task() { return nullptr; }
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
     virtual class approach_task* approach_task() { return nullptr; }
 
@@ -684,6 +701,9 @@ public:
     virtual const human_brain_unit* is_human_brains() const { return nullptr; }
     virtual bool is_player() const { return false; }
     virtual bool need_auto_movement() const { return true; }
+    // Whether the body flinches while nobody sees it (else only when it
+    // was drawn in the previous frame).
+    virtual bool play_invisible_flinch() const { return false; }
     virtual void debug_draw() {}
 
     // ---- non-virtual operations ----
@@ -937,6 +957,9 @@ public:
     // reached and finished at once, and no body has "jumpback".
     virtual void play_attack_sound() {}
     virtual bool has_action(const str_shared& name) const { return (void)name, false; }
+    // Whether the body's motion graph takes a request for `name` with
+    // `flags` (1: as a delta); false without a body or a graph.
+    bool can_action(const str_shared& name, int flags) const;
     bool part_weapon_reload();
     bool part_run_attack() const;
     virtual void target_action_request(const str_shared& name, int a, int b);

@@ -417,6 +417,7 @@ public:
     float inner_shape_type_radius(u32 position) const override;
     const str_shared& inner_shape_type_name(u32 position) const;
     u32 shape_type_inner_type(u32 position) const override;
+    bool damage_limits_at(u32 position, damage_limits& out) const override;
     // The first of the record's 25 values.
     const float* behaviour_type(u32 position) const;
     const damage_handle_rec* damage_handle_preset(u32 position) const;

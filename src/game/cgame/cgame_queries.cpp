@@ -139,6 +139,15 @@ const damage_handle_rec* cgame::damage_handle_preset(u32 position) const
     return at_position(m_damage_handles, position, "damage_handle_preset");
 }
 
+bool cgame::damage_limits_at(u32 position, damage_limits& out) const
+{
+    if (position >= m_damage_handles.size())
+        return false;
+    const damage_handle_rec& preset = m_damage_handles[position];
+    out = {preset.crit_damage, preset.crit_cooldown, preset.play_crit_as_delta};
+    return true;
+}
+
 u32 cgame::achievement_trophy_id(u32 position) const
 {
     return field_at(m_achievement_types, position, "achievement_trophy_id", &achievement_type_rec::trophy_id, 0u);

@@ -416,9 +416,31 @@ _vec3<float> clear_of_player(const base_npc& self, const _vec3<float>& to)
 
 } // namespace
 
+namespace {
+
+// How near the navigation ground a dying body must stay, across and up,
+// to go on with its death motion.
+constexpr float dying_map_reach = 0.1f;
+constexpr float dying_map_height = 1.0f;
+
+} // namespace
+
+void base_npc::end_death_motion_off_map()
+{
+    base_brain_unit* brain = base_brains();
+    if (!brain)
+        return;
+    brain->update_light(xform.c, brain->valid_y_offset(), brain->max_multiplier(), 0, 0);
+    if (!brain->check_on_ai_map(brain->ground_position(), {xform.c.x, xform.c.y, xform.c.z}, dying_map_reach,
+                                dying_map_height))
+        dying_mask &= ~2u;
+}
+
 void base_npc::move(const _vector& point, float time)
 {
     (void)time;
+    if (dying_mask != 0 && ragdoll_out_aimap())
+        end_death_motion_off_map();
     const _vec3<float> to = {point.x, point.y, point.z};
     ai_pos = clear_of_player(*this, to);
     // A step through the open comes back from keep_clear as it went, up

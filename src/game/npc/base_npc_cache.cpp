@@ -32,13 +32,6 @@ _matrix locator_in_world(const matrix_43T& local, const _matrix& body)
     return {turned(0), turned(1), turned(2), object_math::transform_point(body, t[0][3], t[1][3], t[2][3], 1)};
 }
 
-// Whether the body was drawn in the previous engine frame (the stamps are
-// all ones before the first draw, which frame 0 must not take for one).
-bool drawn_last_frame(const base_npc& body, u32 frame)
-{
-    return frame != 0 && (body.cur_vis_frame == frame - 1 || body.prev_vis_frame == frame - 1);
-}
-
 } // namespace
 
 void base_npc::update_cache() const
@@ -46,7 +39,7 @@ void base_npc::update_cache() const
     threading::scoped_lock<threading::spin_lock> hold(m_cache_lock);
     const u32 frame = engine.frame();
     if (m_cache_frame.load(std::memory_order_relaxed) != frame) {
-        if (drawn_last_frame(*this, frame) && skeleton())
+        if (drawn_last_frame(frame) && skeleton())
             update_cache_heavy();
         else
             update_cache_light();

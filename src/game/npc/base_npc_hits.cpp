@@ -10,6 +10,7 @@
 #include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "game/cgame/cgame.h"
+#include "game/name_tables.h"
 #include "game/player/ps_actor_flags.h"
 #include "network/net_core.h"
 #include "objects/base/base_npc.h"
@@ -155,19 +156,6 @@ u32 base_npc::hit_dir(const hit_info& h) const
     return sector_of(d, fz * travel.x - fx * travel.z, npc_params().four_square_hit);
 }
 
-namespace {
-
-// Where a hit came from: its living initiator, a blast's centre, else the
-// point it struck.
-_vec3<float> hit_source(const hit_info& h)
-{
-    if (const uobject* by = h.initiator.get(); by && by->is_alive())
-        return {by->xform.c.x, by->xform.c.y, by->xform.c.z};
-    return h.has(hit_info::explosion) ? h.explosion_center : h.point;
-}
-
-} // namespace
-
 bool base_npc::hit(hit_info& h)
 {
     const bool networked = h.has(hit_info::forced);
@@ -190,7 +178,7 @@ bool base_npc::hit(hit_info& h)
         by->on_hit_enemy(this, h);
     if (!own && ai_valid && is_alive())
         if (base_brain_unit* brain = base_brains())
-            brain->on_hit(h.initiator, hit_source(h), power, h.type);
+            brain->on_hit(h);
     if (is_dying())
         dying_hit(h);
     physics_body()->hit(h);
@@ -253,6 +241,8 @@ bool base_npc::die(const hit_info& h)
 {
     m_killer = h.initiator;
     const bool died = centity::die(h);
+    if (died)
+        (void)play_die(h);
     physics_body()->die(h);
     m_add_shell.destroy_add_shell();
     end_dying_once();
@@ -263,6 +253,39 @@ bool base_npc::die(const hit_info& h)
         if (base_brain_unit* brain = base_brains())
             brain->on_death({xform.c.x, xform.c.y, xform.c.z});
     return died;
+}
+
+int base_npc::play_die(const hit_info& h)
+{
+    if ((g_level && g_level->player() == this) || zombie_links() != 0)
+        return 0;
+    str_shared name;
+    play_die_spec_request(name, h);
+    if (name.size() == 0)
+        return 0;
+    dying_mask |= death_anim_bit;
+    if (request(name, false))
+        return 1;
+    dying_mask &= ~death_anim_bit;
+    return 0;
+}
+
+void base_npc::play_die_spec_request(str_shared& name, const hit_info& h) const
+{
+    (void)h;
+    const scripted_control* graph = runner();
+    if (graph && graph->can_request(actions()->die, 0) && play_die_condition())
+        name = actions()->die;
+}
+
+void base_npc::play_dhp_deltas(int critical)
+{
+    const base_brain_unit* brain = base_brains();
+    if (!brain)
+        return;
+    const str_shared motion = delta_motion(brain->hits.last_angle, brain->hits.body_part, critical);
+    if (motion.size() != 0)
+        flinch_request(motion);
 }
 
 void base_npc::end_dying_once()

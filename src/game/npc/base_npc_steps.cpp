@@ -420,6 +420,11 @@ void base_npc::on_request_begin1(const str_shared& name)
 
 void base_npc::on_request_end(const str_shared& name)
 {
+    // A death motion whose graph ends it without the class's end event
+    // would hold the dead body up for ever: its end lets the ragdoll take
+    // over as the event does.
+    if (!is_alive() && name == tracked_request())
+        dying_mask &= ~2u;
     scripted::on_request_end(name);
     reconsider_unless_playing(*this);
 }

@@ -508,8 +508,7 @@ void weapon::fire_trace(const _vector&, const _vector&, const _vector&, int)
 {
     human* holder = owner_human();
     if (holder) {
-        const u32 frame = engine.frame();
-        const bool seen_last_frame = frame - 1 == holder->cur_vis_frame || frame - 1 == holder->prev_vis_frame;
+        const bool seen_last_frame = holder->drawn_last_frame(engine.frame());
         const bool near_camera = distance2(xform.c, engine.camera().position) <= fire_trace_range2;
         const bool viewed = g_level && g_level->viewed_entity() == holder;
         if (near_camera && seen_last_frame && !viewed && (holder->is_alive() || holder->is_dying()))

@@ -1,17 +1,14 @@
 #pragma once
-// Two world objects that level graphs drive, as much of them as the graphs
-// need so far:
+// A world object that level graphs drive, as much of it as the graphs need
+// so far:
 //
 //   stretchy_man   a creature that stretches toward an object; vs_object
 //                  aims it at one (its aiming sequence), an empty
 //                  reference returns it to rest
-//   breakable_ice  ice that cracks; vs_crack cracks it toward a point, or
-//                  with the invalid point (every component the largest
-//                  float) picks one of its four crack variants itself
 //
-// Their sequences and crack models belong to the world objects' subsystem,
-// which fills them in; these keep what was asked, so that the kinds' own
-// updates and the tests read it.
+// Its sequences belong to the world objects' subsystem, which fills them
+// in; it keeps what was asked, so that the kind's own update and the tests
+// read it. (breakable_ice.h holds the ice.)
 //
 // Threads: the thread that updates the object, under its owner lock.
 
@@ -28,19 +25,4 @@ public:
     void vs_object(const object_ref& object) { aim = object; }
     // What the stretchy man reaches for; empty at rest.
     object_ref aim;
-};
-
-class breakable_ice : public uobject {
-public:
-    static constexpr u32 variant_count = 4;
-    // The variant of a crack toward a point.
-    static constexpr u8 toward_point = 0xFF;
-
-    breakable_ice* dcast_breakable_ice() override { return this; }
-
-    void vs_crack(const _vector& point);
-
-    bool cracked = false;
-    u8 crack_variant = toward_point;
-    _vector crack_point{0, 0, 0, 0};
 };

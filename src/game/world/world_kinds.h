@@ -9,6 +9,7 @@
 #include "game/world/drezina_moto.h"
 #include "game/world/ladder.h"
 #include "game/world/station_stand.h"
+#include "game/world/breakable_ice.h"
 #include "game/world/stretchy_kinds.h"
 #include "game/world/torchlight.h"
 #include "game/world/waterzone.h"

@@ -707,6 +707,20 @@ public:
     }
     // Whether a flinch plays a delta flinch of the damage-handling preset.
     virtual bool use_dhp_deltas() const { return false; }
+    // The position of the body's damage-handling preset in the game's
+    // table: its level data's "damage_handle_preset".
+    u32 damage_handle_preset_id() const override { return damage_handle_preset; }
+    // The special death motion for hit `h` (in and out; empty: none):
+    // "die" when the body's graph can take it and play_die_condition holds.
+    virtual void play_die_spec_request(str_shared& name, const hit_info& h) const;
+    // The additive hit motion of the damage-handling preset (of its crits
+    // when `critical`) for the brain's last hit, beside the running request;
+    // nothing when no preset entry fits. Asked by the flinch of a body that
+    // uses_dhp_deltas.
+    virtual void play_dhp_deltas(int critical);
+    // Whether a dying body that has left the AI map ends its death motion
+    // (and falls as its ragdoll) in its next move.
+    virtual bool ragdoll_out_aimap() const { return true; }
     // Whether the level data makes the body visible to AI vision (the
     // query flag visible_for_ai); the rat is not.
     virtual bool force_visible_for_ai() const { return true; }
@@ -720,6 +734,13 @@ public:
     // stamped by its update from the drawn flag of the last render commit.
     u32 cur_vis_frame = 0xFFFFFFFF;
     u32 prev_vis_frame = 0xFFFFFFFF;
+    // Whether the body was drawn in the frame before `frame` (the stamps
+    // are all ones before the first draw, which frame 0 must not take for
+    // one).
+    bool drawn_last_frame(u32 frame) const
+    {
+        return frame != 0 && (cur_vis_frame == frame - 1 || prev_vis_frame == frame - 1);
+    }
 
     // ---- the hit pipeline (game/npc/base_npc_hits.cpp) ----
     // The direction class of a hit as the body sees where it came from:
@@ -772,6 +793,11 @@ public:
     // "burn_health_interrupt" put the burning death out (before its fall)
     // or end the fall's wait (after).
     void dying_hit(const hit_info& h);
+    // The death motion of a death by hit `h`: none for the level's player
+    // or a body with zombie links; else the special death motion, which
+    // holds the death-motion bit of dying_mask while the graph plays it
+    // (the ragdoll waits for it). Whether the graph took it.
+    int play_die(const hit_info& h);
     // The burns and the dying hits counted (not saved).
     npc_hit_processor hit_processor;
     // The hit mark of the level's player's hit on the body that was alive:
@@ -1045,6 +1071,9 @@ public:
     // The body goes to `point` over `time` seconds: the point becomes
     // ai_pos, which apply_ai_pos_rot copies into the transform.
     void move(const _vector& point, float time);
+    // A dying body (ragdoll_out_aimap) more than 0.1 m across or 1 m up
+    // from the navigation ground under it ends its death motion.
+    void end_death_motion_off_map();
     // Told when a jump passes a cover of a link: the pass-cover listeners,
     // then the cover manager (also with no listener).
     virtual void on_pass_cover(ucover::cover* cover, const ucover::link* link);

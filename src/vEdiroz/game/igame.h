@@ -170,6 +170,22 @@ public:
         return 0xFFFFFFFF;
     }
 
+    // What a brain's hit reaction reads of a damage-handling preset: when a
+    // hit counts as heavy (a crit) and whether the crit plays as a delta.
+    struct damage_limits {
+        float crit_damage = 0;
+        u32 crit_cooldown = 0;
+        bool play_crit_as_delta = false;
+    };
+    // The heavy-hit limits of the damage-handling preset at the position in
+    // the game's type table; false for a position the table lacks. Any
+    // thread: the tables are read-only once loaded.
+    virtual bool damage_limits_at(u32 position, damage_limits& out) const
+    {
+        (void)position, (void)out;
+        return false;
+    }
+
     // The radius in metres of the inner shape type at the position in the
     // game's type table; 0 for a position the table lacks.
     virtual float inner_shape_type_radius(u32 position) const

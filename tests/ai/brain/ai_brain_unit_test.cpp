@@ -79,12 +79,13 @@ protected:
 TEST_F(ai_brains, the_scripted_task_comes_first_and_runs_the_scripts)
 {
     ASSERT_NE(brain.scripted_task(), nullptr);
-    EXPECT_EQ(brain.tasks.size(), 5u);
+    EXPECT_EQ(brain.tasks.size(), 6u);
     EXPECT_EQ(brain.tasks.task(0), static_cast<base_task*>(brain.scripted_task()));
-    EXPECT_EQ(brain.tasks.task(1), static_cast<base_task*>(&brain.melee_task()));
-    EXPECT_EQ(brain.tasks.task(2), static_cast<base_task*>(brain.lead_task()));
-    EXPECT_EQ(brain.tasks.task(3), static_cast<base_task*>(brain.follow_task()));
-    EXPECT_EQ(brain.tasks.task(4), static_cast<base_task*>(brain.do_nothing_task()));
+    EXPECT_EQ(brain.tasks.task(1), static_cast<base_task*>(brain.flinch_task()));
+    EXPECT_EQ(brain.tasks.task(2), static_cast<base_task*>(&brain.melee_task()));
+    EXPECT_EQ(brain.tasks.task(3), static_cast<base_task*>(brain.lead_task()));
+    EXPECT_EQ(brain.tasks.task(4), static_cast<base_task*>(brain.follow_task()));
+    EXPECT_EQ(brain.tasks.task(5), static_cast<base_task*>(brain.do_nothing_task()));
 }
 
 TEST_F(ai_brains, an_object_is_unreachable_for_three_seconds_near_where_it_was_marked)

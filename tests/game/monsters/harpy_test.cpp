@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -13,11 +14,13 @@
 #include "game/monsters/harpy/cover_graph_search.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/harpy/harpy_brain_unit.h"
+#include "game/name_tables.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
+#include "support/plain_game.h"
 #include "support/test_clock.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -221,7 +224,7 @@ protected:
     void heavy_hit()
     {
         brain->preconds.set(ai::precond_heavy_damage);
-        brain->on_heavy_hit();
+        brain->on_hit(hit_info{});
     }
 
     entities_core registry;
@@ -251,6 +254,120 @@ TEST_F(harpy_brain, a_heavy_hit_opens_one_cover_crit_and_refuses_others_within_t
     pass(5000);
     heavy_hit();
     EXPECT_TRUE(brain->try_cover_crit(link, 0, mode, flag)) << "after the cooldown a heavy hit re-arms it";
+}
+
+// Two damage-handling presets: the first (heavy by the class's falloff)
+// and one that plays its crits as deltas or not.
+class preset_game : public support::plain_game {
+public:
+    bool damage_limits_at(u32 position, damage_limits& out) const override
+    {
+        if (position >= 2)
+            return false;
+        out = position == 0 ? damage_limits{60, 3000, false} : damage_limits{20, 6000, as_delta};
+        return true;
+    }
+    bool as_delta = false;
+};
+
+TEST_F(harpy_brain, the_body_s_preset_decides_a_heavy_hit_which_sets_heavy_damage_and_opens_the_crit_window)
+{
+    preset_game game;
+    publish_game(&game);
+    record.brain.crit_damage_falloff = 1;
+    brain->params = &record.brain;
+    pass(10000);
+    const struct {
+        const char* what;
+        u32 preset;
+        float damage;
+        u32 since_last;
+        bool as_delta, heavy;
+    } cases[] = {
+        {"first preset: above the falloff after its cooldown", 0, 2, 3001, false, true},
+        {"first preset: at the falloff", 0, 1, 3001, false, false},
+        {"first preset: not after its cooldown", 0, 2, 3000, false, false},
+        {"above the crit damage", 1, 21, 6000, false, true},
+        {"at the crit damage", 1, 20, 6000, false, false},
+        {"within the cooldown", 1, 21, 5999, false, false},
+        {"a crit played as a delta", 1, 21, 6000, true, true},
+        {"a preset the table lacks", 2, 1000, 100000, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        body->damage_handle_preset = c.preset;
+        game.as_delta = c.as_delta;
+        brain->heavy_damage_time = now() - c.since_last;
+        int as_delta = 7;
+        EXPECT_EQ(brain->is_heavy_damage(c.damage, as_delta), c.heavy);
+        EXPECT_EQ(as_delta, c.heavy && c.as_delta ? 1 : 0);
+    }
+
+    ASSERT_TRUE(load({{{0, 0, perch}, {3, 0, perch}}, {{0, 1, 1}}}));
+    table().covers[1].radius = 0;
+    ucover::link& link = table().links[0];
+    link.move_action_add = str_shared("jump_crit");
+    const auto hit_for = [&](float power, bool as_delta) {
+        game.as_delta = as_delta;
+        brain->hits.reset();
+        brain->heavy_damage_time = 0;
+        brain->preconds.reset(ai::precond_heavy_damage);
+        hit_info h;
+        h.power = power;
+        brain->on_hit(h);
+        return brain->preconds.test(ai::precond_heavy_damage);
+    };
+    body->damage_handle_preset = 1;
+    EXPECT_FALSE(hit_for(10, false)) << "a light hit";
+    int mode = harpy_brain_unit::jump_plain, flag = 1;
+    EXPECT_FALSE(brain->try_cover_crit(link, 0, mode, flag)) << "no heavy hit, no window";
+    EXPECT_FALSE(hit_for(30, true)) << "a crit played as a delta sets nothing";
+    EXPECT_EQ(brain->heavy_damage_time, now()) << "but it counts as the last heavy hit";
+    EXPECT_TRUE(hit_for(30, false));
+    EXPECT_TRUE(brain->try_cover_crit(link, 0, mode, flag)) << "the heavy hit opened the window";
+    publish_game(nullptr);
+}
+
+// A harpy that keeps the flinches it is asked to play.
+struct flinching_harpy : harpy {
+    void flinch_request(const str_shared& name) override { flinches.emplace_back(name.c_str()); }
+    std::vector<std::string> flinches;
+};
+
+TEST_F(harpy_brain, its_hit_deltas_play_only_after_a_link_that_lets_them)
+{
+    ai_brain_unit_static_params::delta_preset any;
+    any.dh_preset = 0;
+    any.motion = str_shared("delta_hit");
+    any.body_part1 = 1;
+    ASSERT_TRUE(record.brain.delta_presets.push_back(any));
+    gtl::intrusive_ptr<flinching_harpy> bird{new flinching_harpy};
+    bird->params = &record;
+    bird->health = 100;
+    bird->_construct();
+    ASSERT_NE(bird->brains(), nullptr);
+    bird->play_dhp_deltas(0);
+    EXPECT_TRUE(bird->flinches.empty()) << "none before a link let them";
+    ucover::link plain_link, stilled_link;
+    stilled_link.lnk_type = 0x80;
+    bird->on_pass_cover(nullptr, &plain_link);
+    bird->play_dhp_deltas(0);
+    ASSERT_EQ(bird->flinches.size(), 1u);
+    EXPECT_EQ(bird->flinches[0], "delta_hit");
+    bird->on_pass_cover(nullptr, &stilled_link);
+    bird->play_dhp_deltas(0);
+    EXPECT_EQ(bird->flinches.size(), 1u) << "a link with bit 7 stills them";
+}
+
+TEST_F(harpy_brain, stopping_drops_the_links_still_queued)
+{
+    ASSERT_TRUE(load({{{0, 0, perch}, {3, 0, perch}}, {{0, 1, 1}}}));
+    ASSERT_TRUE(brain->animation.jump_script.push_back(&table().links[0]));
+    ai_script_part part;
+    part.code = ai::part_stop_moving;
+    ASSERT_NE(brain->default_task(), nullptr);
+    (void)brain->part_start(*brain->default_task(), part);
+    EXPECT_EQ(brain->animation.jump_script.size(), 0u) << "no leap on from where it stopped";
 }
 
 TEST_F(harpy_brain, the_cover_crit_applies_only_to_a_plain_first_step_onto_a_point_cover_with_a_crit_motion)
@@ -363,6 +480,20 @@ TEST(harpy_fall, a_dead_harpy_over_the_ground_rises_to_its_height_and_never_abov
     EXPECT_FALSE(body.no_ground);
     body.start_fall(2.0f, true, true);
     EXPECT_FALSE(body.falling) << "high enough at \"die_started\": it holds";
+}
+
+TEST(harpy_death, every_death_asks_for_die_and_holds_no_death_motion_the_graph_refuses)
+{
+    gtl::intrusive_ptr<harpy_body> body{new harpy_body};
+    const hit_info h;
+    str_shared name;
+    body->monster::play_die_spec_request(name, h);
+    EXPECT_EQ(name.size(), 0u) << "the body's rule asks a graph it does not have";
+    body->play_die_spec_request(name, h);
+    EXPECT_EQ(name, actions()->die);
+    EXPECT_EQ(body->play_die(h), 0) << "no graph takes it";
+    EXPECT_EQ(body->dying_mask & harpy::death_anim_bit, 0u) << "so nothing holds the ragdoll back";
+    EXPECT_FALSE(body->ragdoll_out_aimap()) << "a flier may die off the AI map";
 }
 
 TEST(harpy_ice, breakable_ice_cracks_under_a_live_harpy_only_by_its_flag_or_its_stamp)

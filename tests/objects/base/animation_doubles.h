@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "animation/player/animated_control.h"
@@ -333,6 +334,9 @@ public:
         detached.push_back(name);
         return takes;
     }
+    // The graph takes a request for a name it lists, with any flag.
+    bool can_request(const str_shared& name, int) const override { return playable.count(name.c_str()) != 0; }
+    std::set<std::string> playable;
 
     int starts = 0;
     int stops = 0;

@@ -22,6 +22,7 @@
 #include "game/items/inventory_item_object.h"
 #include "game/npc/human/net_human.h"
 #include "game/world/lamp.h"
+#include "game/world/breakable_ice.h"
 #include "game/world/stretchy_kinds.h"
 #include "objects/base/ai_engine.h"
 #include "objects/base/human.h"

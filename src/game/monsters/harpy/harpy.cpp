@@ -4,6 +4,7 @@
 
 #include "core/archive/u_archive.h"
 #include "game/monsters/harpy/harpy_brain_unit.h"
+#include "game/name_tables.h"
 #include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -30,18 +31,6 @@ constexpr float rise_steps = 100.0f;
 // At other signals the body comes down within this many ms.
 constexpr float sink_ms = 500.0f;
 constexpr float still = 0.00001f;
-
-const str_shared& die_started()
-{
-    static const str_shared name("die_started");
-    return name;
-}
-
-const str_shared& die_finished()
-{
-    static const str_shared name("die_finished");
-    return name;
-}
 
 } // namespace
 
@@ -123,14 +112,6 @@ void harpy::save_active(u_archive& out)
     out.w_fp32(0, "_adjust_ground_dist", "fp32", adjust_ground_dist);
 }
 
-bool harpy::hit(hit_info& h)
-{
-    const bool taken = monster::hit(h);
-    if (harpy_brain_unit* brain = brains())
-        brain->on_heavy_hit();
-    return taken;
-}
-
 // ---- death --------------------------------------------------------------------------
 
 bool harpy::valid_ground_dist(float& distance, int flag)
@@ -163,6 +144,18 @@ bool harpy::die(const hit_info& h)
     return true;
 }
 
+void harpy::play_die_spec_request(str_shared& name, const hit_info& h) const
+{
+    (void)h;
+    name = actions()->die;
+}
+
+void harpy::play_dhp_deltas(int critical)
+{
+    if (dhp_deltas_enabled)
+        monster::play_dhp_deltas(critical);
+}
+
 void harpy::start_fall(float distance, bool found, bool started)
 {
     no_ground = !found;
@@ -178,8 +171,8 @@ void harpy::start_fall(float distance, bool found, bool started)
 
 void harpy::on_signal(const str_shared& signal)
 {
-    const bool started = signal == die_started();
-    if (!started && signal != die_finished()) {
+    const bool started = signal == signals()->die_started;
+    if (!started && signal != signals()->die_finished) {
         monster::on_signal(signal);
         return;
     }
@@ -236,16 +229,14 @@ bool harpy::vs_ragdoll()
 
 void harpy::write_ground_dist(float value)
 {
-    static const str_shared name("dist_to_grnd");
-    anim_param(anim_param_index(name), value);
+    anim_param(anim_param_index(::params()->dist_to_grnd), value);
 }
 
 // ---- the rest -----------------------------------------------------------------------
 
 void harpy::on_event(const uskeleton::time_tag& tag, float time, float late)
 {
-    static const str_shared ice("ice_crack");
-    if (tag.name == ice)
+    if (tag.name == events()->ice_crack)
         ice_crack = now();
     monster::on_event(tag, time, late);
 }

@@ -63,6 +63,14 @@ public:
 
     iconstructable* _construct() override;
     bool use_dhp_deltas() const override { return true; }
+    // Every death asks the graph for "die" (its motion sends "die_started"
+    // and "die_finished").
+    void play_die_spec_request(str_shared& name, const hit_info& h) const override;
+    // The additive hit motions play only while the last link taken let
+    // them.
+    void play_dhp_deltas(int critical) override;
+    // The flying body may die off the AI map: it keeps its death motion.
+    bool ragdoll_out_aimap() const override { return false; }
 
     // ---- level data and saves ----
     // The body's level data, then "always_crack_ice"; the run-time fields
@@ -74,9 +82,6 @@ public:
     // (a rate that is not finite loads as 0).
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
-
-    // The monster's hit, then the brain's cover-crit window.
-    bool hit(hit_info& h) override;
 
     // ---- death ----
     // The body's death, then ice may crack under it for death_ice_time,

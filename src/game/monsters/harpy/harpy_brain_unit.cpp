@@ -10,6 +10,8 @@
 #include "game/monsters/harpy/cover_graph_search.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/harpy/harpy_scripted_task.h"
+#include "game/name_tables.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -69,9 +71,8 @@ void harpy_brain_unit::construct(uobject* self, ground::holder* holder)
         default_task(std::make_unique<harpy_scripted_task>());
     monster_brain_unit::construct(self, holder);
     last_jump_cover = prev_jump_cover = 0;
-    static const str_shared name("move_type");
     const harpy* body = object();
-    move_type_param = body ? body->anim_param_index(name) : no_param;
+    move_type_param = body ? body->anim_param_index(::params()->move_type) : no_param;
 }
 
 void harpy_brain_unit::on_after_load_dynamic()
@@ -365,8 +366,9 @@ int harpy_brain_unit::on_move_jump_step(const ucover::link& link, int near_end, 
     return monster_brain_unit::on_move_jump_step(link, near_end, mode, flag);
 }
 
-void harpy_brain_unit::on_heavy_hit()
+void harpy_brain_unit::on_hit(const hit_info& h)
 {
+    monster_brain_unit::on_hit(h);
     if (!preconds.test(ai::precond_heavy_damage))
         return;
     if (crit_used && clock_ms() - crit_stamp <= crit_cooldown())
@@ -478,6 +480,8 @@ int harpy_brain_unit::part_cover_path(base_task& task, const ai_script_part& par
 
 void harpy_brain_unit::face_cover_normal(const ucover::cover& item)
 {
+    // No object to face on arrival: the cover's own way.
+    animation.path_manager.goaldir_target = {};
     const _vec3<float> n = compression::decompress::normal(item.direction);
     const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     if (length > 0)
@@ -540,6 +544,9 @@ int harpy_brain_unit::part_find_lock(base_task& task, const ai_script_part& part
 int harpy_brain_unit::part_stop(base_task& task, const ai_script_part& part)
 {
     animation.stop(0);
+    // The links still queued would carry the stopped harpy on from the
+    // perch it stopped at.
+    animation.jump_script.clear(true);
     (void)set_cur_cover(exclude_none);
     return monster_brain_unit::part_start(task, part);
 }

@@ -88,9 +88,10 @@ public:
     // The monster's, then precond_cannot_attack unless a live enemy is
     // reachable.
     void update_preconds(u32 step) override;
-    // After a hit that left precond_heavy_damage set: a crit window opens
-    // unless a crit was made within "cover_crit_cooldown" ms.
-    void on_heavy_hit();
+    // The monster's hit reaction; then, when it left precond_heavy_damage
+    // set, a crit window opens unless a crit was made within
+    // "cover_crit_cooldown" ms.
+    void on_hit(const hit_info& h) override;
     // Whether a jump becomes the cover crit (and then makes it one).
     bool try_cover_crit(const ucover::link& link, int near_end, int& mode, int& flag);
 
@@ -112,10 +113,12 @@ private:
     int part_cover_path(base_task& task, const ai_script_part& part);
     int part_set_lock(base_task& task, const ai_script_part& part);
     int part_find_lock(base_task& task, const ai_script_part& part);
+    // Stops the driver and drops its queued links, then finds the cover
+    // it is at.
     int part_stop(base_task& task, const ai_script_part& part);
-    // The brain's cover becomes `found` (score 0, flag 1) and is locked.
-    // The path's arrival faces the cover's normal.
+    // The path's arrival faces the cover's normal, at no object.
     void face_cover_normal(const ucover::cover& item);
+    // The brain's cover becomes `found` (score 0, flag 1) and is locked.
     int take_and_lock(base_task& task, const gtl::weak_ptr<ucover::cover>& found);
     // The cover near `point` within 10 m by the historical in-radius rule
     // that a link path from `from` reaches; empty for none.

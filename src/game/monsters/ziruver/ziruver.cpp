@@ -30,14 +30,6 @@ void ziruver::on_signal(const str_shared& signal)
         brain->on_signal(signal);
 }
 
-bool ziruver::hit(hit_info& h)
-{
-    const bool taken = monster::hit(h);
-    if (ziruver_brain_unit* brain = brain_of(*this))
-        brain->on_hit(h);
-    return taken;
-}
-
 bool ziruver::die(const hit_info& h)
 {
     const bool died = monster::die(h);

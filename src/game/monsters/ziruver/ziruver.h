@@ -4,7 +4,8 @@
 //
 //   - ziruver (here): the body, a monster that dies by its own condition,
 //     keeps the damage deltas of its hits and lets its brain hear its
-//     animation events, signals and hits;
+//     animation events and signals (its hits reach the brain
+//     through the body's hit);
 //   - ziruver_brain_unit: the monster brain with the crits (the jump crit
 //     inside the "jump_crit_on" window), the alternation of its two melee
 //     attacks, the short hold-aloof after an AI-map clamp and the
@@ -34,8 +35,6 @@ public:
     // The body's signals reach the brain too (its time tags already do,
     // through the monster).
     void on_signal(const str_shared& signal) override;
-    // The monster's hit, then the brain's crit rule.
-    bool hit(hit_info& h) override;
     // The body's death, then its pack hears of it.
     bool die(const hit_info& h) override;
     void load_dynamic(u_archive& in, u16 version) override;

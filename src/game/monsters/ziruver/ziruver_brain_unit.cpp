@@ -81,6 +81,7 @@ void ziruver_brain_unit::save_active(u_archive& out)
 
 void ziruver_brain_unit::on_hit(const hit_info& h)
 {
+    monster_brain_unit::on_hit(h);
     if (h.initiator.get())
         hit_pending.store(true, std::memory_order_release);
 }

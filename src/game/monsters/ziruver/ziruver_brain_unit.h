@@ -61,9 +61,9 @@ public:
     void load_dynamic(u_archive& in, u16 version) override;
 
     // ---- crits ----
-    // A hit the body took (from its own update or the physics pass): kept
-    // for the brain's next update when it has an initiator.
-    void on_hit(const hit_info& h);
+    // The brain's hit reaction, then a hit with an initiator is kept for
+    // the brain's next update (the crit rule runs there).
+    void on_hit(const hit_info& h) override;
     // The crit rule for a hit taken now; the update runs it for the kept
     // hit.
     void crit_rule();

@@ -7,6 +7,7 @@
 #include "core/log/log.h"
 #include "core/math/constants.h"
 #include "core/math/matrix.h"
+#include "game/world/breakable_ice.h"
 #include "game/world/stretchy_kinds.h"
 #include "objects/base/uobject.h"
 #include "vs_blocks/refs/target_ref.h"
