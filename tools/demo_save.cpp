@@ -13,7 +13,9 @@
 // occlusion, which is recast whenever it is drawn, and the occlusion of an
 // object with running state as the load restored it; its active data
 // without its usable mark, which the level's use pass recomputes, and the
-// mark as the load restored it),
+// mark as the load restored it; a deadline that had passed at the save is
+// saved as all ones and comes back unset, as every load leaves it, and is
+// compared so),
 // and a skeletal object its locators' transforms within 1 mm. The root walker must stand about 1.4 m on from where it spawned,
 // carried there by its walk's root key. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
@@ -201,6 +203,62 @@ namespace {
 // within 1 mm.
 constexpr float pose_tolerance = 1e-3f;
 
+// The active images carry the archive's debug tags (each field's name and
+// type before its value), so that a field can be told by its type and named.
+constexpr u8 active_image_options = 0x31;
+constexpr u8 u32_tag[4] = {'u', '3', '2', 0};
+constexpr u32 passed_deadline = 0xFFFFFFFFu;
+
+u32 word_at(const std::vector<u8>& image, size_t at)
+{
+    u32 word = 0;
+    std::memcpy(&word, image.data() + at, sizeof word);
+    return word;
+}
+
+// A deadline that has passed at the save is written as the time left all
+// ones, and a load leaves such a deadline unset (0): so an object saved
+// with one writes a u32 0 in its place once loaded. At `at`, where the two
+// images first part, that is the case: a u32 field (its type tag just
+// before) saved all ones and back as 0.
+bool passed_deadline_at(const std::vector<u8>& saved, const std::vector<u8>& loaded, size_t at)
+{
+    if (at < sizeof u32_tag || at + sizeof(u32) > saved.size() || at + sizeof(u32) > loaded.size())
+        return false;
+    return std::memcmp(saved.data() + at - sizeof u32_tag, u32_tag, sizeof u32_tag) == 0 &&
+           word_at(saved, at) == passed_deadline && word_at(loaded, at) == 0;
+}
+
+// Where two images first part at or after `from`.
+size_t image_parting(const std::vector<u8>& saved, const std::vector<u8>& loaded, size_t from = 0)
+{
+    size_t at = from;
+    while (at < saved.size() && at < loaded.size() && saved[at] == loaded[at])
+        ++at;
+    return at;
+}
+
+// Where two active images first part, past every deadline that passed at
+// the save and came back unset; `passed` counts those. Both sizes when
+// they are equal.
+size_t active_parting(const std::vector<u8>& saved, const std::vector<u8>& loaded, u32* passed = nullptr)
+{
+    size_t at = 0;
+    for (;;) {
+        at = image_parting(saved, loaded, at);
+        if (!passed_deadline_at(saved, loaded, at))
+            return at;
+        if (passed)
+            ++*passed;
+        at += sizeof(u32);
+    }
+}
+
+bool same_active(const std::vector<u8>& saved, const std::vector<u8>& loaded)
+{
+    return saved.size() == loaded.size() && active_parting(saved, loaded) == saved.size();
+}
+
 struct object_state {
     u32 class_id = 0;
     std::string name;
@@ -297,18 +355,18 @@ struct object_state {
             return class_id == other.class_id && name == other.name && parent == other.parent &&
                    poses_match(other);
         return class_id == other.class_id && name == other.name && parent == other.parent && spawn == other.spawn &&
-               active == other.active && poses_match(other) && locators_match(other);
+               same_active(active, other.active) && poses_match(other) && locators_match(other);
     }
 };
 
 using level_snapshot = std::map<u16, object_state>;
 
 template <class Write>
-std::vector<u8> image(Write write)
+std::vector<u8> image(Write write, u8 options = 0x30)
 {
     gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
     {
-        u_archive_ptr out = create_u_archive_stream(storage, 0x30);
+        u_archive_ptr out = create_u_archive_stream(storage, options);
         if (out)
             write(*out);
     }
@@ -454,7 +512,7 @@ level_snapshot snapshot()
         state.useful = (object->object_flags.load() & object_flag::useful) != 0;
         object->set_object_flag(object_flag::useful, false);
         if (object->has_active_state())
-            state.active = image([&](u_archive& out) { object->save_active(out); });
+            state.active = image([&](u_archive& out) { object->save_active(out); }, active_image_options);
         object->set_object_flag(object_flag::useful, state.useful);
         if (player)
             player->delta_time_smooth = smoothed;
@@ -694,13 +752,10 @@ bool file_holds_checkpoint(const std::string& file)
     return true;
 }
 
-// Where two active images part, with the bytes around it, for the line
-// that says an object differs.
-void print_difference(const char* what, const std::vector<u8>& saved, const std::vector<u8>& loaded)
+// Where two images part, with the bytes around it, for the line that says
+// an object differs (`at` where they part).
+void print_difference(const char* what, const std::vector<u8>& saved, const std::vector<u8>& loaded, size_t at)
 {
-    size_t at = 0;
-    while (at < saved.size() && at < loaded.size() && saved[at] == loaded[at])
-        ++at;
     if (at == saved.size() && at == loaded.size())
         return;
     std::printf("demo_save:   %s of %zu and %zu bytes parts at byte %zu:", what, saved.size(), loaded.size(), at);
@@ -753,8 +808,25 @@ int compare_usable_marks(const level_snapshot& saved, const level_snapshot& rest
     return differences;
 }
 
+// Names the objects whose deadlines had passed at the save and came back
+// unset (equal for the comparison, worth a line: which ones it met depends
+// on where the frames stood at the save).
+void print_passed_deadlines(const level_snapshot& saved, const level_snapshot& loaded)
+{
+    for (const auto& [id, state] : saved) {
+        const auto found = loaded.find(id);
+        u32 passed = 0;
+        if (found != loaded.end())
+            (void)active_parting(state.active, found->second.active, &passed);
+        if (passed)
+            std::printf("demo_save: object %u '%s' had %u deadline(s) passed at the save, back unset\n", id,
+                        state.name.c_str(), passed);
+    }
+}
+
 int compare(const level_snapshot& saved, const level_snapshot& loaded)
 {
+    print_passed_deadlines(saved, loaded);
     int differences = 0;
     for (const auto& [id, state] : saved) {
         const auto found = loaded.find(id);
@@ -767,8 +839,10 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
                         : !found->second.poses_match(state)    ? "pose of its body"
                         : !found->second.locators_match(state) ? "transforms of its locators"
                                                                 : "class, name, parent or active data");
-            print_difference("spawn record", state.spawn, found->second.spawn);
-            print_difference("active data", state.active, found->second.active);
+            print_difference("spawn record", state.spawn, found->second.spawn,
+                             image_parting(state.spawn, found->second.spawn));
+            print_difference("active data", state.active, found->second.active,
+                             active_parting(state.active, found->second.active));
             ++differences;
         }
     }
