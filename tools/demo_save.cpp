@@ -238,10 +238,24 @@ size_t image_parting(const std::vector<u8>& saved, const std::vector<u8>& loaded
     return at;
 }
 
+// The name tag of the u32 field whose value starts at `at` (its name and
+// the type tag "u32" just before): the printable run that ends at the
+// name's NUL. The byte before the name is the previous field's, so a name
+// may come out with a stray printable byte in front; it is for a line.
+std::string field_name_before(const std::vector<u8>& image, size_t at)
+{
+    const size_t end = at - sizeof u32_tag - 1;
+    size_t first = end;
+    while (first > 0 && end - first < 64 && image[first - 1] >= 0x20 && image[first - 1] < 0x7F)
+        --first;
+    return std::string(image.begin() + std::ptrdiff_t(first), image.begin() + std::ptrdiff_t(end));
+}
+
 // Where two active images first part, past every deadline that passed at
-// the save and came back unset; `passed` counts those. Both sizes when
-// they are equal.
-size_t active_parting(const std::vector<u8>& saved, const std::vector<u8>& loaded, u32* passed = nullptr)
+// the save and came back unset; `passed` gets the names of those. Both
+// sizes when they are equal.
+size_t active_parting(const std::vector<u8>& saved, const std::vector<u8>& loaded,
+                      std::vector<std::string>* passed = nullptr)
 {
     size_t at = 0;
     for (;;) {
@@ -249,7 +263,7 @@ size_t active_parting(const std::vector<u8>& saved, const std::vector<u8>& loade
         if (!passed_deadline_at(saved, loaded, at))
             return at;
         if (passed)
-            ++*passed;
+            passed->push_back(field_name_before(saved, at));
         at += sizeof(u32);
     }
 }
@@ -349,13 +363,17 @@ struct object_state {
         return std::fabs(a.x - b.x) <= pose_tolerance && std::fabs(a.y - b.y) <= pose_tolerance &&
                std::fabs(a.z - b.z) <= pose_tolerance && std::fabs(a.w - b.w) <= pose_tolerance;
     }
-    bool operator==(const object_state& other) const
+    // This state, taken at the save, against `loaded`, taken after the load
+    // (not symmetric: a deadline passed at the save comes back unset, not
+    // the other way).
+    bool came_back_as(const object_state& loaded) const
     {
-        if (flies && other.flies)
-            return class_id == other.class_id && name == other.name && parent == other.parent &&
-                   poses_match(other);
-        return class_id == other.class_id && name == other.name && parent == other.parent && spawn == other.spawn &&
-               same_active(active, other.active) && poses_match(other) && locators_match(other);
+        if (flies && loaded.flies)
+            return class_id == loaded.class_id && name == loaded.name && parent == loaded.parent &&
+                   poses_match(loaded);
+        return class_id == loaded.class_id && name == loaded.name && parent == loaded.parent &&
+               spawn == loaded.spawn && same_active(active, loaded.active) && poses_match(loaded) &&
+               locators_match(loaded);
     }
 };
 
@@ -808,19 +826,20 @@ int compare_usable_marks(const level_snapshot& saved, const level_snapshot& rest
     return differences;
 }
 
-// Names the objects whose deadlines had passed at the save and came back
-// unset (equal for the comparison, worth a line: which ones it met depends
-// on where the frames stood at the save).
+// Names the fields taken for deadlines that had passed at the save and
+// came back unset (equal for the comparison, worth a line: which ones it
+// meets depends on where the frames stood at the save, and a u32 "none"
+// that a loader lost as 0 would look the same).
 void print_passed_deadlines(const level_snapshot& saved, const level_snapshot& loaded)
 {
     for (const auto& [id, state] : saved) {
         const auto found = loaded.find(id);
-        u32 passed = 0;
+        std::vector<std::string> passed;
         if (found != loaded.end())
             (void)active_parting(state.active, found->second.active, &passed);
-        if (passed)
-            std::printf("demo_save: object %u '%s' had %u deadline(s) passed at the save, back unset\n", id,
-                        state.name.c_str(), passed);
+        for (const std::string& field : passed)
+            std::printf("demo_save: object %u '%s': the deadline '%s' had passed at the save, back unset\n", id,
+                        state.name.c_str(), field.c_str());
     }
 }
 
@@ -833,7 +852,7 @@ int compare(const level_snapshot& saved, const level_snapshot& loaded)
         if (found == loaded.end()) {
             std::printf("demo_save: object %u '%s' is missing after the load\n", id, state.name.c_str());
             ++differences;
-        } else if (!(found->second == state)) {
+        } else if (!state.came_back_as(found->second)) {
             std::printf("demo_save: object %u '%s' differs after the load (%s)\n", id, state.name.c_str(),
                         found->second.spawn != state.spawn     ? "spawn record"
                         : !found->second.poses_match(state)    ? "pose of its body"
