@@ -973,8 +973,9 @@ if grep -E '^~ Unknown command: s_' "$log" >&2; then
 fi
 
 # The demo heard: through the disk driver, one quiet second, the player's
-# steps as it walks forward and a shot of the demo rifle, found in the
-# driver's file after the shut-down (kept as listen_run/audio.raw).
+# steps as it walks forward, a shot of the demo rifle and soldier B's steps
+# on its round, found in the driver's file after the shut-down (kept as
+# listen_run/audio.raw).
 check_demo_listen() {
     enter_stage listen
     local listen_log="$build/demo/listen_run/demo_listen.log" heard=0
@@ -984,6 +985,8 @@ check_demo_listen() {
         -E '^demo_listen: [1-9][0-9]* steps heard above silence$'
     expect "$listen_log" "the demo rifle's shot was not heard" 'demo_listen:' \
         -E '^demo_listen: the shot heard at [0-9]+[.][0-9]+ s$'
+    expect "$listen_log" "soldier B's steps on its round were not heard" 'demo_listen:' \
+        -E '^demo_listen: [1-9][0-9]* of [1-9][0-9]* steps of demo_soldier_b heard above silence$'
     if [ "$heard" -ne 0 ]; then
         echo "run.sh: demo_listen ended with status $heard" >&2
         exit 1

@@ -2,15 +2,19 @@
 // SDL's "disk" audio driver: the start ("-map 000" by default), frames until
 // the level runs, then one quiet second, the level's player walking forward
 // for two seconds with a step on the concrete at its feet every half second,
-// one shot of the demo rifle beside the listener and one more second;
-// "quit". Each step's and the shot's output frame is noted as
+// one shot of the demo rifle beside the listener and one more second; then
+// soldier B's round by the far wall for five seconds, the level's own
+// steps (its motions' step tags on the floor's step sounds); "quit". Each step's and the shot's output frame is noted as
 // its voice starts playing (the frame at which the next mixed block is
 // heard). After the shut-down the driver's file is read back:
 // "demo_listen: N steps heard above silence" counts the steps whose 100 ms
 // window from their frame is at least 20 dB above the quiet second, and
 // "demo_listen: the shot heard at T s" gives the loudest sample within 50 ms
 // of the shot's frame when it is at least 30 dB above the quiet second.
-// The exit status is 0 when both were heard.
+// "demo_listen: N of M steps of demo_soldier_b heard above silence" counts
+// the soldier's step sounds the same way (M the ones whose voices played).
+// The exit status is 0 when the player's steps, the shot and one of the
+// soldier's steps were heard.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
 // scripts/run.sh does:  demo_listen <folder of the demo packages>
@@ -24,9 +28,12 @@
 
 #include "demo/demo_frames.h"
 #include "demo/demo_player_walk.h"
+#include "demo/npc/demo_soldiers.h"
+#include "level/demo/demo_soldier_round.h"
 #include "game/startup/startup.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/cplayer.h"
+#include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
 #include "sound/output/sound_manager_ex.h"
 #include "sound/raw_audio.h"
@@ -53,11 +60,16 @@ struct heard_sound {
 struct listening {
     std::vector<heard_sound> steps;
     std::vector<heard_sound> shots;
+    std::vector<heard_sound> soldier_steps;
     u64 quiet_first = 0;
     std::string file;
 };
 
 listening s_listening;
+// Soldier B while its round is listened to: its step slots hold the
+// feedback of its latest step on each side (read between frames, when no
+// update writes them).
+human* s_soldier = nullptr;
 
 bool named(const usound::play_feedback& feedback, const char* prefix)
 {
@@ -73,6 +85,20 @@ bool known(const std::vector<heard_sound>& heard, const usound::play_feedback* f
     return false;
 }
 
+// A voice is noted once, in the list it first fell in: a soldier's step
+// still playing after its slot took the next one stays the soldier's.
+bool noted(const usound::play_feedback* feedback)
+{
+    return known(s_listening.steps, feedback) || known(s_listening.shots, feedback) ||
+           known(s_listening.soldier_steps, feedback);
+}
+
+bool soldier_step(const play_feedback& feedback)
+{
+    return s_soldier && (s_soldier->step_sound_left.feedback.get() == &feedback ||
+                         s_soldier->step_sound_right.feedback.get() == &feedback);
+}
+
 // Notes every step and shot whose voice plays now for the first time.
 void note_playing()
 {
@@ -83,10 +109,11 @@ void note_playing()
         if (voice.state() != sound_target::state_playing || !voice.emitter())
             continue;
         play_feedback& feedback = voice.emitter()->feedback();
-        std::vector<heard_sound>* list = named(feedback, "step\\")                 ? &s_listening.steps
+        std::vector<heard_sound>* list = soldier_step(feedback)                      ? &s_listening.soldier_steps
+                                         : named(feedback, "step\\")                 ? &s_listening.steps
                                          : named(feedback, vfx::demo_rifle_shot_sound) ? &s_listening.shots
                                                                                      : nullptr;
-        if (list && !known(*list, &feedback))
+        if (list && !noted(&feedback))
             list->push_back({usound::feedback_ref(&feedback), sounds.next_block_frame()});
     }
 }
@@ -156,6 +183,22 @@ bool fire_rifle()
     return true;
 }
 
+// Soldier B walks its round (the level signal starts it) while five
+// seconds play.
+bool listen_to_soldier_round()
+{
+    human* soldier = vfx::demo_soldier("demo_soldier_b");
+    if (!soldier || !soldier->is_alive()) {
+        std::printf("demo_listen: the level has no living demo_soldier_b\n");
+        return false;
+    }
+    s_soldier = soldier;
+    g_level->signal(str_shared(vfx::demo_round_signal), nullptr, 0);
+    listen_for(5 * rate);
+    s_soldier = nullptr;
+    return true;
+}
+
 bool walk_and_fire()
 {
     uobject* object = g_level->player();
@@ -178,8 +221,23 @@ bool walk_and_fire()
     vfx::demo_player_leg_of(*player, listened_frame, nullptr, "stand", 0, 300);
     const bool fired = fire_rifle();
     listen_for(rate);
+    const bool round = listen_to_soldier_round();
     g_level->control_entity(controlled);
-    return fired;
+    return fired && round;
+}
+
+// The steps of `noted` heard at least step_above_db over `quiet`, each
+// printed with its level (`what` the step's words in the line).
+u32 steps_heard(const vfx::raw_audio& heard, const std::vector<heard_sound>& noted, float quiet, const char* what)
+{
+    u32 steps = 0;
+    for (const heard_sound& step : noted) {
+        const float level = heard.rms_db(step.frame, step_window);
+        std::printf("demo_listen: %s at %.2f s, %.1f dB\n", what, double(step.frame) / double(rate),
+                    double(level));
+        steps += level >= quiet + step_above_db;
+    }
+    return steps;
 }
 
 // What the file says of the noted sounds.
@@ -188,12 +246,7 @@ int judge(const vfx::raw_audio& heard)
     const float quiet = heard.rms_db(s_listening.quiet_first, rate);
     std::printf("demo_listen: the quiet second at %.1f dB, %zu steps and %zu shots played\n", double(quiet),
                 s_listening.steps.size(), s_listening.shots.size());
-    u32 steps = 0;
-    for (const heard_sound& step : s_listening.steps) {
-        const float level = heard.rms_db(step.frame, step_window);
-        std::printf("demo_listen: a step at %.2f s, %.1f dB\n", double(step.frame) / double(rate), double(level));
-        steps += level >= quiet + step_above_db;
-    }
+    const u32 steps = steps_heard(heard, s_listening.steps, quiet, "a step");
     std::printf("demo_listen: %u steps heard above silence\n", steps);
     bool shot = false;
     if (!s_listening.shots.empty()) {
@@ -206,7 +259,10 @@ int judge(const vfx::raw_audio& heard)
     }
     if (!shot)
         std::printf("demo_listen: the shot was not heard\n");
-    return steps > 0 && shot ? 0 : 1;
+    const u32 soldier = steps_heard(heard, s_listening.soldier_steps, quiet, "a step of demo_soldier_b");
+    std::printf("demo_listen: %u of %zu steps of demo_soldier_b heard above silence\n", soldier,
+                s_listening.soldier_steps.size());
+    return steps > 0 && shot && soldier > 0 ? 0 : 1;
 }
 
 int run()
@@ -229,7 +285,7 @@ int run()
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     // The notes keep their frames, not the sounds, past the shut-down.
-    for (std::vector<heard_sound>* list : {&s_listening.steps, &s_listening.shots})
+    for (std::vector<heard_sound>* list : {&s_listening.steps, &s_listening.shots, &s_listening.soldier_steps})
         for (heard_sound& each : *list)
             each.feedback.reset();
     s_listening.file = path;

@@ -13,7 +13,9 @@
 // occlusion, which is recast whenever it is drawn, and the occlusion of an
 // object with running state as the load restored it; its active data
 // without its usable mark, which the level's use pass recomputes, and the
-// mark as the load restored it),
+// mark as the load restored it; a deadline that had passed at the save is
+// saved as all ones and comes back unset, as every load leaves it, and is
+// compared so),
 // and a skeletal object its locators' transforms within 1 mm. The root walker must stand about 1.4 m on from where it spawned,
 // carried there by its walk's root key. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
@@ -201,6 +203,76 @@ namespace {
 // within 1 mm.
 constexpr float pose_tolerance = 1e-3f;
 
+// The active images carry the archive's debug tags (each field's name and
+// type before its value), so that a field can be told by its type and named.
+constexpr u8 active_image_options = 0x31;
+constexpr u8 u32_tag[4] = {'u', '3', '2', 0};
+constexpr u32 passed_deadline = 0xFFFFFFFFu;
+
+u32 word_at(const std::vector<u8>& image, size_t at)
+{
+    u32 word = 0;
+    std::memcpy(&word, image.data() + at, sizeof word);
+    return word;
+}
+
+// A deadline that has passed at the save is written as the time left all
+// ones, and a load leaves such a deadline unset (0): so an object saved
+// with one writes a u32 0 in its place once loaded. At `at`, where the two
+// images first part, that is the case: a u32 field (its type tag just
+// before) saved all ones and back as 0.
+bool passed_deadline_at(const std::vector<u8>& saved, const std::vector<u8>& loaded, size_t at)
+{
+    if (at < sizeof u32_tag || at + sizeof(u32) > saved.size() || at + sizeof(u32) > loaded.size())
+        return false;
+    return std::memcmp(saved.data() + at - sizeof u32_tag, u32_tag, sizeof u32_tag) == 0 &&
+           word_at(saved, at) == passed_deadline && word_at(loaded, at) == 0;
+}
+
+// Where two images first part at or after `from`.
+size_t image_parting(const std::vector<u8>& saved, const std::vector<u8>& loaded, size_t from = 0)
+{
+    size_t at = from;
+    while (at < saved.size() && at < loaded.size() && saved[at] == loaded[at])
+        ++at;
+    return at;
+}
+
+// The name tag of the u32 field whose value starts at `at` (its name and
+// the type tag "u32" just before): the printable run that ends at the
+// name's NUL. The byte before the name is the previous field's, so a name
+// may come out with a stray printable byte in front; it is for a line.
+std::string field_name_before(const std::vector<u8>& image, size_t at)
+{
+    const size_t end = at - sizeof u32_tag - 1;
+    size_t first = end;
+    while (first > 0 && end - first < 64 && image[first - 1] >= 0x20 && image[first - 1] < 0x7F)
+        --first;
+    return std::string(image.begin() + std::ptrdiff_t(first), image.begin() + std::ptrdiff_t(end));
+}
+
+// Where two active images first part, past every deadline that passed at
+// the save and came back unset; `passed` gets the names of those. Both
+// sizes when they are equal.
+size_t active_parting(const std::vector<u8>& saved, const std::vector<u8>& loaded,
+                      std::vector<std::string>* passed = nullptr)
+{
+    size_t at = 0;
+    for (;;) {
+        at = image_parting(saved, loaded, at);
+        if (!passed_deadline_at(saved, loaded, at))
+            return at;
+        if (passed)
+            passed->push_back(field_name_before(saved, at));
+        at += sizeof(u32);
+    }
+}
+
+bool same_active(const std::vector<u8>& saved, const std::vector<u8>& loaded)
+{
+    return saved.size() == loaded.size() && active_parting(saved, loaded) == saved.size();
+}
+
 struct object_state {
     u32 class_id = 0;
     std::string name;
@@ -291,24 +363,28 @@ struct object_state {
         return std::fabs(a.x - b.x) <= pose_tolerance && std::fabs(a.y - b.y) <= pose_tolerance &&
                std::fabs(a.z - b.z) <= pose_tolerance && std::fabs(a.w - b.w) <= pose_tolerance;
     }
-    bool operator==(const object_state& other) const
+    // This state, taken at the save, against `loaded`, taken after the load
+    // (not symmetric: a deadline passed at the save comes back unset, not
+    // the other way).
+    bool came_back_as(const object_state& loaded) const
     {
-        if (flies && other.flies)
-            return class_id == other.class_id && name == other.name && parent == other.parent &&
-                   poses_match(other);
-        return class_id == other.class_id && name == other.name && parent == other.parent && spawn == other.spawn &&
-               active == other.active && poses_match(other) && locators_match(other);
+        if (flies && loaded.flies)
+            return class_id == loaded.class_id && name == loaded.name && parent == loaded.parent &&
+                   poses_match(loaded);
+        return class_id == loaded.class_id && name == loaded.name && parent == loaded.parent &&
+               spawn == loaded.spawn && same_active(active, loaded.active) && poses_match(loaded) &&
+               locators_match(loaded);
     }
 };
 
 using level_snapshot = std::map<u16, object_state>;
 
 template <class Write>
-std::vector<u8> image(Write write)
+std::vector<u8> image(Write write, u8 options = 0x30)
 {
     gtl::intrusive_ptr<vfs::istorage> storage(new vfs::istorage);
     {
-        u_archive_ptr out = create_u_archive_stream(storage, 0x30);
+        u_archive_ptr out = create_u_archive_stream(storage, options);
         if (out)
             write(*out);
     }
@@ -454,7 +530,7 @@ level_snapshot snapshot()
         state.useful = (object->object_flags.load() & object_flag::useful) != 0;
         object->set_object_flag(object_flag::useful, false);
         if (object->has_active_state())
-            state.active = image([&](u_archive& out) { object->save_active(out); });
+            state.active = image([&](u_archive& out) { object->save_active(out); }, active_image_options);
         object->set_object_flag(object_flag::useful, state.useful);
         if (player)
             player->delta_time_smooth = smoothed;
@@ -694,13 +770,10 @@ bool file_holds_checkpoint(const std::string& file)
     return true;
 }
 
-// Where two active images part, with the bytes around it, for the line
-// that says an object differs.
-void print_difference(const char* what, const std::vector<u8>& saved, const std::vector<u8>& loaded)
+// Where two images part, with the bytes around it, for the line that says
+// an object differs (`at` where they part).
+void print_difference(const char* what, const std::vector<u8>& saved, const std::vector<u8>& loaded, size_t at)
 {
-    size_t at = 0;
-    while (at < saved.size() && at < loaded.size() && saved[at] == loaded[at])
-        ++at;
     if (at == saved.size() && at == loaded.size())
         return;
     std::printf("demo_save:   %s of %zu and %zu bytes parts at byte %zu:", what, saved.size(), loaded.size(), at);
@@ -753,22 +826,42 @@ int compare_usable_marks(const level_snapshot& saved, const level_snapshot& rest
     return differences;
 }
 
+// Names the fields taken for deadlines that had passed at the save and
+// came back unset (equal for the comparison, worth a line: which ones it
+// meets depends on where the frames stood at the save, and a u32 "none"
+// that a loader lost as 0 would look the same).
+void print_passed_deadlines(const level_snapshot& saved, const level_snapshot& loaded)
+{
+    for (const auto& [id, state] : saved) {
+        const auto found = loaded.find(id);
+        std::vector<std::string> passed;
+        if (found != loaded.end())
+            (void)active_parting(state.active, found->second.active, &passed);
+        for (const std::string& field : passed)
+            std::printf("demo_save: object %u '%s': the deadline '%s' had passed at the save, back unset\n", id,
+                        state.name.c_str(), field.c_str());
+    }
+}
+
 int compare(const level_snapshot& saved, const level_snapshot& loaded)
 {
+    print_passed_deadlines(saved, loaded);
     int differences = 0;
     for (const auto& [id, state] : saved) {
         const auto found = loaded.find(id);
         if (found == loaded.end()) {
             std::printf("demo_save: object %u '%s' is missing after the load\n", id, state.name.c_str());
             ++differences;
-        } else if (!(found->second == state)) {
+        } else if (!state.came_back_as(found->second)) {
             std::printf("demo_save: object %u '%s' differs after the load (%s)\n", id, state.name.c_str(),
                         found->second.spawn != state.spawn     ? "spawn record"
                         : !found->second.poses_match(state)    ? "pose of its body"
                         : !found->second.locators_match(state) ? "transforms of its locators"
                                                                 : "class, name, parent or active data");
-            print_difference("spawn record", state.spawn, found->second.spawn);
-            print_difference("active data", state.active, found->second.active);
+            print_difference("spawn record", state.spawn, found->second.spawn,
+                             image_parting(state.spawn, found->second.spawn));
+            print_difference("active data", state.active, found->second.active,
+                             active_parting(state.active, found->second.active));
             ++differences;
         }
     }

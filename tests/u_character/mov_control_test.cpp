@@ -749,9 +749,15 @@ TEST_F(mov_control_scene, a_wall_on_the_platform_stops_the_walk_short_and_slides
 }
 
 // A character's body as the NPC body drives it, moving physically.
+// A body carried by the simulation alone: no AI places it after a step.
 class riding_npc final : public base_npc {
 public:
     u32 physics_type() const override { return mov_control::type_player; }
+    bool on_after_simulation(_vec3<float>& position, const _vec3<float>& recorded,
+                             const _vec3<float>& measured) override
+    {
+        return centity::on_after_simulation(position, recorded, measured);
+    }
 };
 
 TEST_F(mov_control_scene, a_body_riding_a_lift_is_saved_and_loaded_back_riding_it)

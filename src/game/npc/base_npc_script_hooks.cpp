@@ -216,3 +216,22 @@ void base_npc::on_movement_hit(const object_ref& other)
         movement_hit_triggers[i]->check(this, pusher);
     uprise_priority_ai("base_npc::on_movement_hit");
 }
+
+bool base_npc::on_after_simulation(_vec3<float>& position, const _vec3<float>& recorded,
+                                   const _vec3<float>& measured)
+{
+    if (!centity::on_after_simulation(position, recorded, measured))
+        return false;
+    const bool player = dcast_cplayer() != nullptr;
+    if (!player && !alive_parent_attached()) {
+        position = ai_pos;
+        return false;
+    }
+    const bool foreign_player = player && !(g_level && g_level->controlled == this);
+    const bool mover_lost_parent = root_mover && !parent.get();
+    if (foreign_player || mover_lost_parent)
+        return true;
+    ai_pos = position;
+    npc_flags = u16(npc_flags | base_npc_flag::ai_pos_pending);
+    return true;
+}

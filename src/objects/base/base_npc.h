@@ -36,7 +36,10 @@
 // from the level's sound step, which runs with the task pool drained (no
 // body update beside it); the sector point's lift is written by the
 // updating thread and read by the renderer's gather jobs (an atomic: they
-// run beside the update).
+// run beside the update); the physics step's controller update
+// (on_after_simulation, a task-pool worker holding the movement controller's
+// write lock, no lock of the body) reads a free body's ai_pos and writes
+// ai_pos and its pending bit for a player or a body riding a parent.
 
 #include <atomic>
 #include <cmath>
@@ -544,6 +547,15 @@ public:
     // the brain and, unless the body is under script control, to the
     // movement-hit listeners.
     void on_movement_hit(const object_ref& other) override;
+    // After a physics step, `position` the body's simulated foot point: a
+    // free body is where its AI put it, so `position` becomes ai_pos and
+    // the answer is false (the controller is placed there). A player or a
+    // body riding a living parent goes where the simulation took it: the
+    // point becomes the pending ai_pos (true), except for a player the
+    // level does not control and a root-moved body whose parent is gone,
+    // which answer true and keep their own place.
+    bool on_after_simulation(_vec3<float>& position, const _vec3<float>& recorded,
+                             const _vec3<float>& measured) override;
     // ---- cover paths, fallback and interest (game/npc/base_npc_cover_paths.cpp) ----
     // Each builds one of the body's own scripts (fresh_script), makes it the
     // scripted task's current script and raises the brain's priority. The

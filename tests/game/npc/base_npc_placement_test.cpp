@@ -182,4 +182,39 @@ TEST(base_npc_placement, ground_queries_without_a_brain_answer_no)
     EXPECT_FALSE(body->check_direction(_vector{1, 0, 0, 1}, end, 1));
 }
 
+// After a physics step a free body stays where its AI put it (the
+// controller is told to stand there); a body riding a living parent takes
+// the simulated point as its next AI position.
+TEST(base_npc_placement, after_a_physics_step_the_ai_position_rules_a_free_body_only)
+{
+    const _vec3<float> simulated{4, 1, -2};
+    gtl::intrusive_ptr<placed_body> free_body(new placed_body);
+    free_body->ai_pos = {1, 0, 1};
+    _vec3<float> point = simulated;
+    EXPECT_FALSE(free_body->on_after_simulation(point, simulated, {0, 0, 0}));
+    EXPECT_EQ(point.x, 1);
+    EXPECT_EQ(point.z, 1);
+    EXPECT_EQ(free_body->npc_flags & base_npc_flag::ai_pos_pending, 0);
+
+    gtl::intrusive_ptr<placed_body> rider(new placed_body);
+    gtl::intrusive_ptr<placed_body> lift(new placed_body);
+    lift->health = 1;
+    rider->set_parent(uobject::object_ref(lift.get()), parent_context{});
+    rider->att_bone_id = 0;
+    point = simulated;
+    EXPECT_TRUE(rider->on_after_simulation(point, simulated, {0, 0, 0}));
+    EXPECT_EQ(point.x, 4) << "the simulated point is kept";
+    EXPECT_EQ(rider->ai_pos.x, 4);
+    EXPECT_EQ(rider->ai_pos.z, -2);
+    EXPECT_NE(rider->npc_flags & base_npc_flag::ai_pos_pending, 0);
+
+    // Its parent dead, the rider is free again.
+    lift->health = 0;
+    rider->ai_pos = {0, 0, 0};
+    point = simulated;
+    EXPECT_FALSE(rider->on_after_simulation(point, simulated, {0, 0, 0}));
+    EXPECT_EQ(point.x, 0);
+    rider->set_parent(uobject::object_ref(), parent_context{});
+}
+
 } // namespace base_npc_placement_cases
