@@ -365,7 +365,8 @@ bool human_brain_unit::find_grenade_target(const uskeleton::variant_t<6u>& targe
     const ucover::cover* given = target.kind() == uskeleton::variant_cover ? target.cover().get() : nullptr;
     if (!given)
         return false;
-    const ucover::cover* held = grenade_target.kind() == uskeleton::variant_cover ? grenade_target.cover().get() : nullptr;
+    const bool cover_held = grenade_target.kind() == uskeleton::variant_cover;
+    const ucover::cover* held = cover_held ? grenade_target.cover().get() : nullptr;
     if (held && within_radius(*held, enemy_pos))
         return true;
     const gtl::weak_ptr<ucover::cover> linked = linked_grenade_cover(*given);

@@ -173,7 +173,8 @@ namespace {
 
 bool both_weapons_linked(const human& body)
 {
-    return body.ranged_weapon.id() != uobject_link_base::no_id && body.close_ranged_weapon.id() != uobject_link_base::no_id;
+    constexpr u16 none = uobject_link_base::no_id;
+    return body.ranged_weapon.id() != none && body.close_ranged_weapon.id() != none;
 }
 
 } // namespace
