@@ -702,7 +702,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
     -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
     -xF 'demo_ai: vision passes this frame: 1 frustum, 2 ray' \
-    -xF 'demo_ai: the hall has 4 covers in 1 group with 3 links; cover 2 is held' \
+    -xF 'demo_ai: the hall has 5 covers in 1 group with 3 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
     -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
     -xF 'demo_ai: the guard felt the hit; its squad mate found the body' \
@@ -855,6 +855,10 @@ check_demo_combat() {
     # it comes down from its perch (demo_harpy_flight.h).
     expect "$combat_log" 'the demo harpy did not leap between its perches and fall when killed' 'demo_combat: the harpy' \
         -xF 'demo_combat: the harpy leapt between covers 4 times and fell when killed'
+    # Five seconds into the level its graph's goto-target block walks soldier
+    # A into its own cover and echoes when it stands there.
+    expect "$combat_log" 'soldier A did not walk into its cover for the level graph' "demo_combat: demo_soldier_a's goto" \
+        -xF "demo_combat: demo_soldier_a's goto-target block echoed 'demo: soldier a reached the cover' x1"
     # The player's rifle shoots the armed soldier by the crates dead.
     expect "$combat_log" 'the demo soldier did not die into its ragdoll under the rifle' 'demo_combat: demo_soldier_a' \
         -E '^demo_combat: demo_soldier_a took [1-9][0-9]* hits, played its hit gesture and died into its ragdoll$'

@@ -322,7 +322,7 @@ bool hold_cover_2()
     const u32 groups = covers.groups.size(), links = covers.links.size();
     std::printf("demo_ai: the hall has %u covers in %u group%s with %u link%s; cover 2 is %s\n", covers.covers.size(),
                 groups, groups == 1 ? "" : "s", links, links == 1 ? "" : "s", held ? "held" : "free");
-    if (covers.names.size() != 4 || covers.hccs.size() != 4)
+    if (covers.names.size() != 5 || covers.hccs.size() != 4)
         std::printf("demo_ai: the hall has %u cover names and %u human combat covers\n", covers.names.size(),
                     covers.hccs.size());
     mine.unlock(3000);
@@ -337,7 +337,7 @@ bool hold_cover_2()
     else
         std::printf("demo_ai: after unlock(3000) another locker was %s, then %s\n", refused ? "refused" : "let in",
                     taken ? "let in" : "refused");
-    return held && groups == 1 && links == 3 && covers.covers.size() == 4 && covers.names.size() == 4 &&
+    return held && groups == 1 && links == 3 && covers.covers.size() == 5 && covers.names.size() == 5 &&
            covers.hccs.size() == 4 && refused && taken;
 }
 

@@ -8,7 +8,9 @@
 // through its locomotion layer, which held its end after N frames and
 // faded on 'deactivate'",
 // tools/lib/demo/npc/demo_soldier_gesture.h); the player's rifle shoots
-// the armed soldier "demo_soldier_a" until
+// the armed soldier "demo_soldier_a", once the level graph's goto-target
+// block walked it into the row's far cover ("demo_combat: demo_soldier_a's
+// goto-target block echoed 'demo: soldier a reached the cover' x1"), until
 // it dies ("demo_combat: demo_soldier_a took N hits, played its hit gesture
 // and died into its ragdoll", tools/lib/demo/npc/demo_soldiers.h), which
 // the level's kill-zone trigger reports once ("demo_combat: the kill zone
@@ -136,6 +138,7 @@
 #include "demo/world/demo_view_crate.h"
 #include "game_data/dagger_demo.h"
 #include "level/demo/demo_equipment_triggers.h"
+#include "level/level_writer.h"
 #include "core/log/log.h"
 #include "game/startup/startup.h"
 #include "vEdiroz/console/console.h"
@@ -206,6 +209,33 @@ void count_alert_echoes(const char* line)
         ++s_alert_echoes;
 }
 
+// The logic graph's goto-target block echoes once soldier A stands in the
+// far cover it was sent to, or that its walk failed.
+std::atomic<int> s_reached_echoes{0};
+std::atomic<int> s_not_reached_echoes{0};
+
+void count_reached_echoes(const char* line)
+{
+    if (std::strstr(line, vfx::demo_soldier_a_reached))
+        ++s_reached_echoes;
+    if (std::strstr(line, vfx::demo_soldier_a_not_reached))
+        ++s_not_reached_echoes;
+}
+
+// Soldier A is shot where it stands: once its walk into the far cover
+// ended (the walk starts vfx::demo_soldier_a_walk_ms after the level's).
+void await_soldier_a_in_cover(int frame_limit)
+{
+    const bool ended = vfx::demo_frames_until(
+        [] { return s_reached_echoes.load() + s_not_reached_echoes.load() > 0; }, frame_limit);
+    if (ended && s_not_reached_echoes.load() == 0)
+        std::printf("demo_combat: demo_soldier_a's goto-target block echoed '%s' x%d\n", vfx::demo_soldier_a_reached,
+                    s_reached_echoes.load());
+    else
+        std::printf("demo_combat: demo_soldier_a's goto-target block %s\n",
+                    ended ? "reported its walk failed" : "did not end its walk");
+}
+
 bool level_running()
 {
     return g_level && engine.state() == cengine::state_running && g_level->frames > 30;
@@ -221,6 +251,7 @@ int run()
     // Bullets hurt the player only in soldier B's fight below.
     vfx::keep_player_bulletproof(true);
     log_add_callback(count_alert_echoes);
+    log_add_callback(count_reached_echoes);
     // Soldier B walks its round by the far wall from the level's start.
     (void)vfx::print_demo_soldier_steps(vfx::count_demo_soldier_steps(vfx::demo_frame, 5000, 3000));
     // First, while the soldier and the monster stand as the level placed
@@ -229,6 +260,8 @@ int run()
     (void)vfx::print_demo_soldier_gesture(vfx::play_demo_soldier_gesture(vfx::demo_frame, 600));
     log_add_callback(count_kill_zone_lines);
     log_add_callback(count_weapon_echoes);
+    await_soldier_a_in_cover(3000);
+    log_rem_callback(count_reached_echoes);
     (void)vfx::print_demo_soldier_shot(vfx::shoot_demo_soldier(vfx::demo_frame, 3000));
     print_kill_zone_report("the soldier's");
     (void)vfx::print_demo_crate_push(vfx::push_demo_crate(vfx::demo_frame, 1200));

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "objects/base/base_npc.h"
+#include "objects/base/u_link.h"
 #include "objects/vs/player_triggers.h"
 #include "sound/speech/speech.h"
 
@@ -290,6 +291,22 @@ public:
     // The animated action `index` of human_action_requests (0 none, 1
     // "vs_attack_knee") turned by `angle` (radians), `done` when it plays.
     void vs_action(u8 index, float angle, const serializable_vs_callback& done) override;
+    // The weapon in the hands changes to the ranged one (`to_ranged`) or
+    // the close-ranged one: the change motion plays and `done` is told as
+    // it ends; only queued for the brain when that weapon is in the hands
+    // already. Nothing without a scripted task or unless both weapon links
+    // find their objects.
+    void vs_weapon_change(int to_ranged, const serializable_vs_callback& done);
+    // Whether the human may switch between its two weapons: never while
+    // either link is empty.
+    void vs_allow_weapon_change(int allow);
+    // The level designer's two weapons: the ranged one of inventory slot 16
+    // and the close-ranged one of slot 2.
+    u_link ranged_weapon;
+    u_link close_ranged_weapon;
+    bool weapon_change_disabled = false;
+    // The inventory slot of the item in the hands, 255 when none.
+    u32 active_slot() const;
     // A grenade at `target`: without a target the brain can take, `failed`
     // at once and the running script goes on.
     void vs_throw_grenade(const serializable_vs_callback& done, const serializable_vs_callback& failed,
@@ -348,6 +365,16 @@ public:
     };
     activity_slot danger_activities[3];
     u_vector<u8> activities_queue;
+    // The speech manager's question before the human speaks: the brain's
+    // mental state is noted (the one it had before kept, 255 none yet), and
+    // `out` gets the kind of the look manager's interest object, the
+    // mental state's age, the two states, the team and the current
+    // activity.
+    void update_speech_state(speech::state& out);
+    u32 prev_mental = 255;
+    u32 last_mental = 255;
+    // The body's team in a network game; 0 (none) for the NPCs.
+    virtual u8 team_id() const { return 0; }
 
     // ---- a thrown bundle of loot (heap) ----
     // The human threw a bundle (its network throw): the network player body

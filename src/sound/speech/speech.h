@@ -27,6 +27,19 @@ struct activity {
     u32 duration_ms = 0;
 };
 
+// What the manager asks of a speaking character before it picks a line:
+// the kind of the interest it looks at (0 for none), how long its mental
+// state has held (ms), its mental state and the one before, its team (0 for
+// none) and the activity it is in (empty for none).
+struct state {
+    int interest_kind = 0;
+    u32 mental_age_ms = 0;
+    u32 mental = 0;
+    u32 prev_mental = 0;
+    u32 team = 0;
+    str_shared activity;
+};
+
 class manager {
 public:
     // The activities by id; a level's speech settings fill it.

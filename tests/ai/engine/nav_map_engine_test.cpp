@@ -170,8 +170,10 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
 {
     ASSERT_TRUE(support::start_demo_level(2));
     ucover::manager& covers = *ucover_manager;
-    ASSERT_EQ(covers.covers.size(), 4u);
-    EXPECT_EQ(covers.names.size(), 4u);
+    ASSERT_EQ(covers.covers.size(), 5u) << "the row's four and soldier A's far cover";
+    EXPECT_EQ(covers.names.size(), 5u);
+    EXPECT_GE(covers.covers[4].ground_cell, 0) << "the far cover stands on its cell";
+    EXPECT_EQ(covers.covers[3].ground_cell, -1);
     EXPECT_EQ(covers.groups.size(), 1u);
     EXPECT_EQ(covers.links.size(), 3u);
     EXPECT_EQ(covers.hccs.size(), 4u);

@@ -1,8 +1,10 @@
 // What level scripts ask of a human: the forced cover (the same twice,
 // another, a clear with a different or an empty cover, released by a
 // scripted movement), the fire script started and stopped against what
-// runs, the property bit with its triggers told only of a change, and a
-// grenade without a target failing at once with the running script left.
+// runs, the property bit with its triggers told only of a change, a
+// grenade without a target failing at once with the running script left,
+// a grenade cover reached over the given cover's links, and the weapon
+// change with its permission.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -11,6 +13,9 @@
 #include "ai/cover/ucover.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/scripted_task.h"
+#include "game/items/inventory.h"
+#include "game/items/inventory_owner.h"
+#include "game/throwables/grenades/dynamite.h"
 #include "game/npc/human/human_brain_unit.h"
 #include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
@@ -150,6 +155,103 @@ TEST_F(human_hooks, a_grenade_without_a_target_fails_at_once_and_leaves_the_runn
     EXPECT_EQ(task().script(), &body->script(base_npc::grenade_script));
     EXPECT_STREQ(task().script()->_name.c_str(), "scr_throw_grenade");
     EXPECT_EQ(seen.failed + seen.done, 1) << "nothing more before the script runs";
+}
+
+// The brain's target walks on from the given cover over grenade links
+// (kind 8) to a grenade cover (type class 8) holding the enemy; a link of
+// another kind, a cover of another class and one the enemy is out of are
+// passed over; the last fit one wins.
+TEST_F(human_hooks, a_grenade_cover_is_found_over_the_given_covers_links)
+{
+    ucover::manager* kept = ucover_manager;
+    ucover::manager covers;
+    ucover_manager = &covers;
+    ASSERT_TRUE(covers.cover_types.push_back(ucover::cover_type{}));
+    ASSERT_TRUE(covers.cover_types.push_back(ucover::cover_type{}));
+    covers.cover_types[1].type = 8;
+    struct place {
+        float x;
+        u8 type;
+        u8 link_kind;
+    };
+    // The enemy stands at x 10; radius 255 is 10 m.
+    const place places[] = {{0, 0, 0}, {10, 1, 8}, {10, 1, 1}, {10, 0, 8}, {40, 1, 8}, {12, 1, 8}};
+    std::vector<u16> ids;
+    for (const place& p : places) {
+        ucover::cover c;
+        c.position = {p.x, 0, 0, 1};
+        c.cover_type_id = p.type;
+        c.radius = 255;
+        const gtl::weak_ptr<ucover::cover> added = covers.add_cover(c);
+        ASSERT_NE(added.get(), nullptr);
+        ids.push_back(added.get()->cover_id);
+    }
+    // The table may move as it grows: the covers are looked up once all
+    // are in.
+    std::vector<gtl::weak_ptr<ucover::cover>> made;
+    for (u16 id : ids)
+        made.push_back(covers.find(id));
+    for (u32 i = 1; i < std::size(places); ++i) {
+        ucover::link* step = covers.add_link(*made[0].get(), *made[i].get());
+        ASSERT_NE(step, nullptr);
+        step->lnk_type = places[i].link_kind;
+    }
+    brain->enemy_pos = {10, 0, 0};
+    uskeleton::variant_t<6u> given;
+    given.assign(made[0]);
+    EXPECT_TRUE(brain->find_grenade_target(given));
+    EXPECT_EQ(brain->grenade_target.cover().get(), made[5].get()) << "the last fit cover";
+
+    brain->enemy_pos = {100, 0, 0};
+    brain->grenade_allowed_after = 0;
+    EXPECT_FALSE(brain->find_grenade_target(given)) << "none fits once the enemy left: the target goes";
+    EXPECT_EQ(brain->grenade_target.cover().get(), nullptr);
+    ucover_manager = kept;
+}
+
+// Without both weapons linked nothing happens; with the ranged weapon in
+// the hands a change to it only queues the callback for the brain, and a
+// change to the close-ranged one plays its motion in the action script.
+TEST_F(human_hooks, a_weapon_change_needs_both_weapons_and_only_queues_when_the_weapon_is_in_the_hands)
+{
+    using charge_item = uobject_t<dynamite, 1, 25>;
+    gtl::intrusive_ptr<charge_item> rifle{new charge_item}, knife{new charge_item};
+    rifle->slot = 16;
+    rifle->count = 1;
+    rifle->parent = uobject::object_ref(body.get());
+    ASSERT_TRUE(body->children.push_back(uobject::object_ref(rifle.get())));
+    body->dcast_inventory_owner()->installed_inventory().switch_state(16, 0);
+    ASSERT_EQ(body->active_slot(), 16u);
+
+    ai_script& other = body->script(base_npc::motion_script);
+    task().cur_scr(&other);
+    body->vs_weapon_change(1, done());
+    EXPECT_EQ(task().script(), &other) << "no weapon links";
+    EXPECT_EQ(brain->callbacks.size(), 0u);
+
+    body->ranged_weapon = rifle.get();
+    body->close_ranged_weapon = knife.get();
+    body->vs_weapon_change(1, done());
+    EXPECT_EQ(task().script(), &other) << "the ranged weapon is in the hands";
+    EXPECT_EQ(brain->callbacks.size(), 1u);
+
+    body->vs_weapon_change(0, done());
+    const ai_script& changing = body->script(base_npc::action_script);
+    ASSERT_EQ(task().script(), &changing);
+    ASSERT_EQ(changing.parts.size(), 4u);
+    EXPECT_EQ(changing.parts[1].code, ai::part_set_action);
+    EXPECT_STREQ(changing.parts[1]._data_0.string().c_str(), "weapon_change_2_1");
+    EXPECT_EQ(changing.parts[3].code, ai::part_target_action);
+    EXPECT_EQ(seen.done, 0) << "told when the motion has played";
+
+    body->vs_allow_weapon_change(1);
+    EXPECT_FALSE(body->weapon_change_disabled);
+    body->vs_allow_weapon_change(0);
+    EXPECT_TRUE(body->weapon_change_disabled);
+    body->close_ranged_weapon = u_link();
+    body->vs_allow_weapon_change(1);
+    EXPECT_TRUE(body->weapon_change_disabled) << "one weapon alone never changes";
+    body->children.clear();
 }
 
 } // namespace human_hook_cases

@@ -1,13 +1,14 @@
 // The human's side of speech and its script triggers: the danger activity
 // by its mode (into its slot, into slot 0, queued behind a primary dialog
 // and started when the dialog ends), the current activity chosen from the
-// slots, the speech groups split once each, and the notices each trigger
-// list hears.
+// slots, the speech groups split once each, the notices each trigger list
+// hears, and the speech state the speech manager asks for.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "ai/brain/base_brain_unit.h"
 #include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
@@ -15,6 +16,8 @@
 #include "sound/speech/speech.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 
 namespace human_speech_cases {
 
@@ -137,6 +140,31 @@ TEST_F(human_speech, each_trigger_list_hears_its_own_notices)
     body->on_alert_search_end();
     EXPECT_EQ(set.heard, (strings{"search begin", "taran", "wounded on", "dialog begin", "interest", "dialog end",
                                   "wounded off", "search end"}));
+}
+
+// The state notes each new mental state and keeps the one before (the
+// current one again before there was one).
+TEST_F(human_speech, the_speech_state_keeps_the_mental_state_before_and_its_age)
+{
+    base_brain_unit& brain = *body->base_brains();
+    body->mental_state_time = engine.timing().engine_time() - 600;
+    brain.mental_state = 30;
+    body->danger_activity(1, 0, 0);
+    speech::state out;
+    body->update_speech_state(out);
+    EXPECT_EQ(out.mental, 30u);
+    EXPECT_EQ(out.prev_mental, 30u) << "no state before the first";
+    EXPECT_EQ(out.mental_age_ms, 600u);
+    EXPECT_EQ(out.interest_kind, 0) << "no interest object";
+    EXPECT_EQ(out.team, 0u);
+    EXPECT_EQ(out.activity, str_shared("reload"));
+
+    brain.mental_state = 40;
+    body->update_speech_state(out);
+    EXPECT_EQ(out.mental, 40u);
+    EXPECT_EQ(out.prev_mental, 30u);
+    body->update_speech_state(out);
+    EXPECT_EQ(out.prev_mental, 30u) << "an unchanged state keeps the one before";
 }
 
 } // namespace human_speech_cases

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/archive/u_archive.h"
+#include "ai/nav_map_writer.h"
 #include "core/fs/compression.h"
 #include "formats/content_writers.h"
 #include "level/level_writer.h"
@@ -191,7 +192,16 @@ std::vector<u16> demo_combat_covers()
 
 bool write_demo_covers(const std::filesystem::path& level_folder)
 {
-    const level_spec level = demo_level();
+    level_spec level = demo_level();
+    cover_spec far;
+    std::copy(std::begin(demo_far_cover_position), std::end(demo_far_cover_position), far.position);
+    far.facing[2] = -1;
+    far.allowed_actions = ucover::action::stand_fire | ucover::action::named;
+    far.ground_cell = nav_map::demo_cell_at(demo_far_cover_position);
+    if (far.ground_cell < 0 || level.covers.size() != demo_far_cover)
+        return false;
+    level.covers.push_back(far);
+    level.names.push_back({demo_far_cover_name, demo_far_cover});
     return vfx::write_file(level_folder / "nav_map.covers", level_file(level)) &&
            vfx::write_file(level_folder / "nav_map.human_combat_covers.pc",
                            human_combat_file(level, demo_combat_covers(), 8, 1, demo_combat_poses));

@@ -89,6 +89,14 @@ std::vector<u8> human_combat_file(const level_spec& level, const std::vector<u16
 // where soldier B takes cover in demo_combat). They stand in the hall's
 // connected region (0).
 inline constexpr const char* demo_link_motion = "cover_jump";
+// Soldier A's own cover "demo_cover_far" (id 4), 3.5 m off to its side,
+// where the level graph sends it (tools/lib/level/level_writer.h): facing
+// -z, in no group and no connected region (no guard's or squad's search
+// takes it), on the navigation cell under it, so that a body can lock it
+// and walk into it. The demo's other covers stand off the mesh (cell -1).
+inline constexpr u16 demo_far_cover = 4;
+inline constexpr const char* demo_far_cover_name = "demo_cover_far";
+inline constexpr float demo_far_cover_position[3] = {8.5f, 0, 1.5f};
 // The game's cover types: "crate_stand" (type class 1), "crate_sit" (2)
 // and "harpy_perch" (6, the covers a harpy perches on), all of shape 0.
 inline constexpr u8 demo_perch_type = 2;
@@ -96,7 +104,8 @@ type_spec demo_types();
 level_spec demo_level();
 std::vector<u16> demo_combat_covers();
 inline constexpr u8 demo_combat_poses = 0x13;
-// The two level files into the level folder.
+// The two level files into the level folder: the row's covers and the far
+// cover after them.
 bool write_demo_covers(const std::filesystem::path& level_folder);
 
 // The second demo level's perches: three "harpy_perch" covers in a ring

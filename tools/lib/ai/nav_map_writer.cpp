@@ -4,6 +4,7 @@
 #include "core/fs/compression.h"
 #include "formats/content_writers.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -128,6 +129,28 @@ bool write_demo_nav_map(const std::filesystem::path& folder)
     return !mesh.empty() && vfx::write_file(folder / "nav_map.bin", mesh) &&
            vfx::write_file(folder / "nav_map.obstacles.pc", demo_obstacles()) &&
            vfx::write_file(folder / "nav_map.connections.pc", demo_connections());
+}
+
+s32 demo_cell_at(const float (&at)[3])
+{
+    heap_allocator memory;
+    quiet_errors errors;
+    // A kit already running is the engine's (or a test's): it is used and
+    // left running.
+    const bool own_kit = nav::running_kit() == nullptr;
+    nav::iPathEngine* kit = nav::getIPathEngine(&errors, &memory);
+    const std::vector<u8> bytes = mesh_block(demo_hall());
+    nav::stream in{bytes.data(), bytes.size(), 0};
+    nav::iMesh* mesh = kit && !bytes.empty() ? kit->loadMeshFromStream(in) : nullptr;
+    s32 cell = -1;
+    if (mesh) {
+        const auto mm = [](float metres) { return s32(std::lround(metres * 1000.0f)); };
+        cell = mesh->positionNear3DPoint(mm(at[0]), mm(at[2]), mm(at[1]), 200, 1000).cell;
+        mesh->destroy();
+    }
+    if (own_kit && kit)
+        nav::shutDownPathEngine();
+    return cell < 0 ? -1 : cell;
 }
 
 std::vector<u8> mesh_block(const nav::build_input& input)

@@ -78,6 +78,10 @@ inline constexpr float demo_crate_obstacle[3] = {-3, 0, 8};
 // Writes "nav_map.bin", "nav_map.obstacles.pc" and "nav_map.connections.pc"
 // into the level folder.
 bool write_demo_nav_map(const std::filesystem::path& folder);
+// The cell of the demo hall's mesh under a point (x, y, z metres, within
+// 0.2 m across and 1 m up or down), as the level's navigation graph finds
+// it; -1 off the mesh. Starts the kit for the question when none runs.
+s32 demo_cell_at(const float (&at)[3]);
 
 // One input of the navigation map fuzz target: the mesh file's and the
 // obstacles file's lengths (u32 each), then the three files in order.

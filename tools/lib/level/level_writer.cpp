@@ -30,6 +30,7 @@
 #include "level/demo/demo_squad.h"
 #include "level/demo/demo_harpy.h"
 #include "level/demo/demo_ziruvers.h"
+#include "level/npc_script_writer.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_hurt_zone.h"
 #include "level/demo/demo_ladder.h"
@@ -245,6 +246,22 @@ void add_soldier_death_echo(script_graph& graph)
     const s16 died = graph.add(die_trigger_block(true, false, false));
     graph.link(died, event, graph.add(console_action_block("actions/console echo", demo_soldier_a_died)), 0);
     graph.link(died, target, graph.add(entity_ref_block(demo_soldier_a_id)), 0);
+}
+
+// Soldier A's walk into the far cover (demo_soldier_a_walk_ms): the
+// goto-target block's pins "point", "target", "success", "failed".
+void add_soldier_a_walk(script_graph& graph, s16 level_start)
+{
+    constexpr s16 point = 0, target = 1, success = 2, failed = 3, activate = 0;
+    constexpr u8 lock_cover = 1;
+    const s16 wait = graph.add(delay_block({demo_soldier_a_walk_ms, 0, false, true}));
+    link_in_save_order(graph, level_start, 0, wait, 0);
+    const s16 go = graph.add(goto_target_block({.target_range = 0, .movement_type = 2, .flags = lock_cover}));
+    graph.link(wait, 0, go, activate);
+    graph.link(go, point, graph.add(cover_name_block(cover_files::demo_far_cover_name)), 0);
+    graph.link(go, target, graph.add(entity_ref_block(demo_soldier_a_id)), 0);
+    graph.link(go, success, graph.add(console_action_block("actions/console echo", demo_soldier_a_reached)), 0);
+    graph.link(go, failed, graph.add(console_action_block("actions/console echo", demo_soldier_a_not_reached)), 0);
 }
 
 s16 add_demo_zone_npc_triggers(script_graph& graph)
@@ -540,6 +557,7 @@ script_graph demo_logic_graph()
     add_demo_session(graph, level_start);
     add_demo_references(graph, level_start);
     add_demo_round(graph, demo_soldier_b_id);
+    add_soldier_a_walk(graph, level_start);
     return graph;
 }
 
@@ -753,6 +771,9 @@ std::vector<entity_fields> demo_soldier_entities()
                          armed)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
+    // Soldier A walks into its cover on the level graph's order: of the
+    // walking soldiers' class record.
+    soldiers[0].spawn.static_id = demo_round_static_id;
     // Soldier B faces +x, along the far wall, and walks its round.
     entity_fields& b = soldiers[1];
     b.spawn.static_id = demo_round_static_id;

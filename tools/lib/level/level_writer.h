@@ -214,6 +214,14 @@ inline constexpr u16 demo_soldier_a_id = 197, demo_soldier_b_id = 198, demo_sold
 inline constexpr float demo_soldier_a_position[3] = {5.5f, 0, 4};
 inline constexpr float demo_soldier_b_position[3] = {3, 0, 17};
 inline constexpr const char* demo_soldier_a_died = "demo: demo_soldier_a died";
+// demo_soldier_a_walk_ms after the level's start the logic graph's
+// goto-target block sends soldier A, while it lives, walking into its far
+// cover (cover_files::demo_far_cover, locked as it goes) and
+// echoes demo_soldier_a_reached when it stands there.
+inline constexpr u32 demo_soldier_a_walk_ms = 5000;
+inline constexpr const char* demo_soldier_a_reached = "demo: soldier a reached the cover";
+// Echoed instead when the block reports that the walk failed.
+inline constexpr const char* demo_soldier_a_not_reached = "demo: soldier a did not reach the cover";
 // At level start the logic graph's play-motion block (its index
 // demo_soldier_gesture_block(); tools/demo_combat activates it again)
 // plays this on soldier B through its locomotion layer (switch bit 0):

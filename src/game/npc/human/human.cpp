@@ -240,6 +240,13 @@ weapon* human::active_weapon(int flag) const
     return items ? items->active_weapon(flag) : nullptr;
 }
 
+u32 human::active_slot() const
+{
+    // As active_weapon: the cast changes nothing.
+    const ::inventory* items = inventory_of(const_cast<human&>(*this));
+    return items ? items->active_slot() : 255;
+}
+
 float human::control_inertion_factor() const
 {
     const ::inventory* items = inventory_of(const_cast<human&>(*this));
@@ -299,6 +306,7 @@ void human::update_xform(u32 dt, _matrix& xform)
 
 void human::load_dynamic(u_archive& in, u16 version)
 {
+    prev_mental = last_mental = 255;
     base_npc::load_dynamic(in, version);
     m_items->load_dynamic(in);
     if (is_alive() && !dcast_cplayer())

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/cover/ucover.h"
+#include "ai/squads/brain_unit_group.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/npc/human/human_brain_unit.h"
@@ -308,19 +309,71 @@ bool human_brain_unit::can_throw_grenade() const
     return owner && owner->installed_inventory().get_dynamite();
 }
 
+namespace {
+
+// Covers of this kind, reached over links of this kind, are where a
+// grenade lands.
+constexpr u8 grenade_kind = 8;
+
+bool within_radius(const ucover::cover& item, const _vec3<float>& point)
+{
+    const float r = item.radius_metres();
+    const float dx = point.x - item.position.x, dy = point.y - item.position.y, dz = point.z - item.position.z;
+    return dx * dx + dy * dy + dz * dz <= r * r;
+}
+
+// A squad mate of `self` stands where the grenade would land.
+bool squad_mate_within(const brain_unit_group* squad, const uobject* self, const ucover::cover& item)
+{
+    if (!squad || !squad->constructed())
+        return false;
+    for (const squad_member& member : squad->members().members) {
+        const uobject* mate = member.object.get();
+        if (mate && mate != self && within_radius(item, xyz(mate->xform.c)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+gtl::weak_ptr<ucover::cover> human_brain_unit::linked_grenade_cover(const ucover::cover& from) const
+{
+    gtl::weak_ptr<ucover::cover> found;
+    ucover::manager* covers = ucover_manager;
+    if (!covers)
+        return found;
+    ucover::link* const end = covers->links.end();
+    for (ucover::link* at = covers->find_link(from); at != end && at->from.object_nolink().get() == &from; ++at) {
+        if ((at->lnk_type & grenade_kind) == 0 || !covers->follow_link(at, body()))
+            continue;
+        const gtl::weak_ptr<ucover::cover> far = at->to.object_nolink();
+        const ucover::cover_type* type = far.get() ? covers->type_of(*far.get()) : nullptr;
+        if (type && type->type == grenade_kind && within_radius(*far.get(), enemy_pos) &&
+            !squad_mate_within(group.get(), body(), *far.get()))
+            found = far;
+    }
+    return found;
+}
+
 bool human_brain_unit::find_grenade_target(const uskeleton::variant_t<6u>& target)
 {
     if (target.kind() == uskeleton::variant_entity && target.entity().get()) {
         grenade_target = target;
         return true;
     }
-    const ucover::cover* held = target.kind() == uskeleton::variant_cover ? target.cover().get() : nullptr;
-    if (!held || grenade_target.cover().get() != held)
+    const ucover::cover* given = target.kind() == uskeleton::variant_cover ? target.cover().get() : nullptr;
+    if (!given)
         return false;
-    const float dx = enemy_pos.x - held->position.x, dy = enemy_pos.y - held->position.y,
-                dz = enemy_pos.z - held->position.z;
-    const float r = held->radius_metres();
-    return dx * dx + dy * dy + dz * dz <= r * r;
+    const bool cover_held = grenade_target.kind() == uskeleton::variant_cover;
+    const ucover::cover* held = cover_held ? grenade_target.cover().get() : nullptr;
+    if (held && within_radius(*held, enemy_pos))
+        return true;
+    const gtl::weak_ptr<ucover::cover> linked = linked_grenade_cover(*given);
+    if (!linked.get() && now() < grenade_allowed_after)
+        return true;
+    grenade_target.assign(linked);
+    return linked.get() != nullptr;
 }
 
 void human_brain_unit::combat_action_param(float value)

@@ -295,10 +295,18 @@ public:
     // dynamite charge.
     bool can_throw_grenade() const;
     // Takes a script's grenade target: an object that still exists becomes
-    // grenade_target (true); a cover target stays only while its radius
-    // holds the enemy's position (the walk over the cover's links to the
-    // next covers is not built: false otherwise). Anything else: false.
+    // grenade_target (true). For a cover: a cover grenade_target whose
+    // radius still holds the enemy's position stays (true); else the covers
+    // linked from the given one (linked_grenade_cover) are asked, and the
+    // one found, or none once grenade_allowed_after has passed, becomes the
+    // target (true when there is one); before that time without one the
+    // old target stays (true). Anything else: false.
     bool find_grenade_target(const uskeleton::variant_t<6u>& target);
+    // The last cover of the grenade kind (8) reached from `from` over a
+    // grenade link the body may follow whose radius holds the enemy's
+    // position and no squad mate; empty for none. Walks the cover
+    // manager's link table as manager::follow_link does.
+    gtl::weak_ptr<ucover::cover> linked_grenade_cover(const ucover::cover& from) const;
     void on_combat_action_signal(const str_shared& signal);
     // The fire queue: a minimum size of 0 lets the brain choose it.
     void weapon_state(u32 fire, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool flag);

@@ -167,6 +167,43 @@ void human::vs_action(u8 index, float angle, const serializable_vs_callback& don
     uprise_priority_script("human::vs_action");
 }
 
+// ---- the weapon change ----
+
+namespace {
+
+bool both_weapons_linked(const human& body)
+{
+    constexpr u16 none = uobject_link_base::no_id;
+    return body.ranged_weapon.id() != none && body.close_ranged_weapon.id() != none;
+}
+
+} // namespace
+
+void human::vs_allow_weapon_change(int allow)
+{
+    weapon_change_disabled = allow == 0 || !both_weapons_linked(*this);
+}
+
+void human::vs_weapon_change(int to_ranged, const serializable_vs_callback& done)
+{
+    class scripted_task* task = scripted_task_of(*this);
+    if (!task || !ranged_weapon.object().get() || !close_ranged_weapon.object().get())
+        return;
+    if (active_slot() == (to_ranged ? 16u : 2u)) {
+        if (!done.empty())
+            (void)base_brains()->callbacks.push_back(done);
+        return;
+    }
+    ai_script& changing = fresh_script(action_script);
+    ai_script_parts& parts = changing.parts;
+    (void)parts.add(ai::part_stop_moving, 0);
+    (void)parts.add(ai::part_set_action, str_shared(to_ranged ? "weapon_change_1_2" : "weapon_change_2_1"));
+    add_callback(parts, ai::part_call_callback, done);
+    (void)parts.add(ai::part_target_action, str_shared("idle"));
+    task->cur_scr(&changing);
+    uprise_priority_script("human::vs_weapon_change");
+}
+
 // ---- the grenade ----
 
 void human::vs_throw_grenade(const serializable_vs_callback& done, const serializable_vs_callback& failed,

@@ -4,7 +4,9 @@
 // three danger-activity slots with their queue behind a primary dialog.
 //
 // Game thread.
+#include "ai/brain/base_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "objects/kinds/interest_info.h"
 #include "objects/base/human.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -118,4 +120,29 @@ str_shared human::danger_activity() const
             latest = &slot;
     }
     return in_dialog && latest ? latest->name : str_shared();
+}
+
+namespace {
+
+int interest_kind_of(const uobject* interest)
+{
+    const interest_info* info = interest ? interest->interest() : nullptr;
+    return info ? int(s8(info->interest_type)) : 0;
+}
+
+} // namespace
+
+void human::update_speech_state(speech::state& out)
+{
+    const base_brain_unit* brain = base_brains();
+    if (brain && brain->mental_state != last_mental) {
+        prev_mental = last_mental;
+        last_mental = brain->mental_state;
+    }
+    out.interest_kind = interest_kind_of(brain ? brain->look.look_target().get() : nullptr);
+    out.team = team_id();
+    out.mental = last_mental;
+    out.prev_mental = prev_mental == 255 ? last_mental : prev_mental;
+    out.mental_age_ms = now_ms() - mental_state_time;
+    out.activity = danger_activity();
 }

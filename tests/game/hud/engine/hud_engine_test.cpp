@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/hud/hud_engine_fixture.h"
 
 namespace {
@@ -213,13 +215,21 @@ TEST_F(hud_engine, a_cross_hit_mark_shows_its_power_at_the_centre_and_its_sound_
     support::journal_sounds& sounds = *scope.sounds;
     ASSERT_TRUE(hit_feedback_scope::capture());
     const float cx = float(s_pixels.width) / 2, cy = float(s_pixels.height) / 2;
+    // The level's walking soldiers step meanwhile: only the mark's sounds
+    // count.
+    const auto hit_sounds = [&sounds] {
+        std::vector<const support::journal_sounds::played*> out;
+        for (const support::journal_sounds::played& p : sounds.journal)
+            if (p.name == "demo\\hit")
+                out.push_back(&p);
+        return out;
+    };
     hud->show_hitmark(1, 3.0f, 0.6f);
-    ASSERT_EQ(sounds.journal.size(), 1u);
-    EXPECT_EQ(sounds.journal[0].name, "demo\\hit") << "the variant of \"hit\"";
-    EXPECT_EQ(sounds.journal[0].feedback->volume(), 0.5f) << "nearer than the distance: the volume below";
+    ASSERT_EQ(hit_sounds().size(), 1u) << testing::PrintToString(sounds.names()) << ": the variant of \"hit\"";
+    EXPECT_EQ(hit_sounds()[0]->feedback->volume(), 0.5f) << "nearer than the distance: the volume below";
     // Of no power, so that the frame's sum stays 0.6.
     hud->show_hitmark(1, 3.0f, 0.0f);
-    EXPECT_EQ(sounds.journal.size(), 1u) << "within the cooldown no second sound";
+    EXPECT_EQ(hit_sounds().size(), 1u) << "within the cooldown no second sound";
     // Later frames' hits replace the power with their own: it stays 0.6.
     const u32 first = engine.frame();
     ASSERT_TRUE(hit_feedback_scope::capture([this, first] {

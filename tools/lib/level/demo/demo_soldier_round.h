@@ -27,8 +27,8 @@
 namespace vfx {
 
 inline constexpr u16 demo_round_first_id = 3240;
-// Soldier B's class record (of the "NPC" class): the one soldier that
-// walks and steps.
+// Soldier B's class record (of the "NPC" class): the soldiers that walk
+// and step (B, and A into its cover).
 inline constexpr u32 demo_round_static_id = 1;
 inline constexpr float demo_round_offset = 1.0f;
 inline constexpr float demo_round_length = 3.5f;
