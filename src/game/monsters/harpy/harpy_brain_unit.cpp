@@ -113,8 +113,11 @@ ai::parts harpy_brain_unit::current_part_code() const
 
 _vector harpy_brain_unit::reference_point() const
 {
-    if (const uobject* foe = live_enemy())
-        return foe->xform.c;
+    // The enemy where the brain's view placed it: its body may be moving
+    // on another thread now.
+    const sighted_object* foe = view().find(live_enemy());
+    if (foe && foe->alive)
+        return {foe->position.x, foe->position.y, foe->position.z, 1};
     const uobject* self = owner();
     return self ? self->xform.c : _vector{0, 0, 0, 1};
 }

@@ -127,5 +127,7 @@ private:
     gtl::weak_ptr<ucover::cover> nearest_perch(const ucover::cover* from) const;
     // The random walk over links from `start` that avoids `reached`.
     ucover::cover* random_walk(ucover::cover* start, const ucover::cover* reached) const;
+    // Where the perch search measures from: the live enemy as the brain's
+    // view placed it, else the harpy itself.
     _vector reference_point() const;
 };
