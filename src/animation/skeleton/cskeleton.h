@@ -31,9 +31,21 @@
 // form) only tries it: when another thread holds it, the locator's stamp is
 // set to the update time and its last matrix read without the lock, while
 // that thread may write them, since a caller that must not wait takes a
-// matrix of this or the last pass. Bones are read without the lock, and so
-// are attp_transform_nocalc's answers (for the bone pass, which holds it)
-// and commit_renderstate's reads (after every update of the frame).
+// matrix of this or the last pass.
+//
+// Bones asked of attp_transform, attp_transform_nodeadlock and
+// attp_transform_nocalc come from other threads too (a ray cast from an
+// update worker meets another object's skeleton collision form while that
+// object's bone pass runs on the secondary thread). They are read under the
+// skeleton lock when the asking thread holds it (the bone pass itself) or
+// can take it at once; when another thread holds it, only tried, never
+// waited for (the asker may hold its own object's lock word, and two
+// updates casting rays at each other would wait on each other), the answer
+// is the published copy: every bone pass ends by copying the model
+// transforms there under the publish lock, a leaf lock held for that copy
+// or one matrix's read alone. The renderer's skinning reads (bones(),
+// commit_renderstate) stay unlocked: they come after every update of the
+// frame.
 
 #include <atomic>
 
@@ -41,6 +53,7 @@
 #include "animation/player/control.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/containers/sbitarray.h"
+#include "core/threading/mutex.h"
 
 class fx_control;
 
@@ -197,6 +210,11 @@ private:
     void calc_bones_control(bool notify);
     void calc_locators(const uskeleton::bone_mask& mask);
     void notify_owner(bool notify);
+    // Copies the bones' model transforms to the published copy; at the end
+    // of every bone pass, under the skeleton lock.
+    void publish_bones();
+    // A bone's model transform for any thread (see the skeleton lock above).
+    matrix_43T bone_model(u16 bone) const;
     void defer_locator(u32 index);
     // calculate_locator's work, under the skeleton lock, which also copies
     // the locator's matrix to `out` when given; whether the matrix was ever
@@ -228,6 +246,11 @@ private:
     uskeleton::bone_mask m_visible_committed;
     uskeleton::bone_inst* m_bones = nullptr;
     uskeleton::locator_inst* m_locators = nullptr;
+    // The model transforms of the last finished bone pass, one per bone:
+    // written by the pass (holding the skeleton lock) and read by askers
+    // from other threads, both under m_published_lock.
+    matrix_43T* m_published = nullptr;
+    mutable threading::spin_lock m_published_lock;
     const uskeleton::bone_def* m_bone_defs = nullptr;
     uskeleton::bone_key* m_bind_keys = nullptr;
     u8* m_bone_parents = nullptr;

@@ -161,7 +161,9 @@ public:
     // The point's transform, a stale locator computed first; `force` not 0
     // computes it at once rather than with the next bones. From any thread:
     // a locator is checked, computed and read under the skeleton lock,
-    // which it waits for.
+    // which it waits for; a bone is read under it when the lock is free or
+    // the caller's, else (another thread's bone pass holds it) from the
+    // copy the last finished pass published, without waiting.
     virtual matrix_43T attp_transform(u16 id, int force) const
     {
         (void)id, (void)force;
@@ -176,7 +178,8 @@ public:
         (void)id, (void)out;
         return false;
     }
-    // The last transforms, computing nothing and taking no lock; false as
+    // The last transforms, computing nothing and waiting for no lock (bones
+    // as attp_transform reads them, locators without the lock); false as
     // above. Safe inside the skeleton's own bone pass.
     virtual bool attp_transform_nocalc(u16 id, matrix_43T& out) const
     {

@@ -13,11 +13,16 @@
 // Threads and locks: the slots are written under the form's write lock
 // (construct, destroy) and read under its read lock, so rays from any
 // thread may run while the physics side rebuilds the form. The owner's
-// transform and bones that a ray reads are not the form's: the object
-// model writes them under its own rules (uobject::xform), and a ray cast
-// from a task-pool job holds a share of the registry's serial-job claim,
-// which the death job holds alone while it moves a body to where its
-// ragdoll starts.
+// transform that a ray reads is not the form's: the object model writes it
+// under its own rules (uobject::xform). The bones come from the skeleton's
+// attp_transform, which never waits while another thread's bone pass holds
+// the skeleton lock and then answers the last finished pass's published
+// copy (cskeleton.h); so a ray holding this form's read lock, cast by an
+// update that holds its own object's lock word, waits only for the copy's
+// leaf lock, and may see two slots from two passes when a pass ends
+// between them. A ray cast from a task-pool job holds a share of the
+// registry's serial-job claim, which the death job holds alone while it
+// moves a body to where its ragdoll starts.
 
 #include <atomic>
 

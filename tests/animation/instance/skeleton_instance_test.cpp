@@ -339,6 +339,69 @@ TEST_F(skeleton_instance, a_locator_request_that_may_not_wait_gives_up_on_a_held
     instance->owner.reset();
 }
 
+// Bones asked from another thread while the owner's lock word is held
+// elsewhere (a bone pass writing them) come from the copy the last pass
+// published, without waiting; with the word free, from the bones.
+TEST_F(skeleton_instance, bones_asked_while_another_thread_holds_the_owner_are_the_last_published_pass)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    ASSERT_NE(play("walk"), nullptr);
+    clock.advance(1);
+    instance->serial_update("test");
+    clock.advance(100);
+    instance->serial_update("test");
+    const matrix_43T published = instance->bones()[l_thigh].model;
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        gtl::intrusive_base::owner_lock hold(*owner);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    matrix_43T half_written = published;
+    half_written.m[0][3] += 5;
+    instance->bones()[l_thigh].model = half_written;
+    matrix_43T got;
+    expect_near(instance->attp_transform(l_thigh, 0), published, "attp_transform");
+    ASSERT_TRUE(instance->attp_transform_nodeadlock(l_thigh, got));
+    expect_near(got, published, "attp_transform_nodeadlock");
+    ASSERT_TRUE(instance->attp_transform_nocalc(l_thigh, got));
+    expect_near(got, published, "attp_transform_nocalc");
+    release = true;
+    holder.join();
+    expect_near(instance->attp_transform(l_thigh, 0), half_written, "the lock is free again");
+    instance->owner.reset();
+}
+
+// A ray's bone reads on one thread while the bone passes run on another:
+// ThreadSanitizer's build reports any read of bones a pass is writing.
+TEST_F(skeleton_instance, bones_read_on_one_thread_while_passes_run_on_another_do_not_race)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    ASSERT_NE(play("walk"), nullptr);
+    instance->serial_update("test");
+    std::atomic<bool> done{false};
+    std::thread passes([&] {
+        for (u32 i = 0; i < 200; ++i) {
+            clock.advance(1);
+            instance->serial_update("test");
+        }
+        done = true;
+    });
+    u32 reads = 0;
+    while (!done || reads == 0) {
+        const matrix_43T thigh = instance->attp_transform(l_thigh, 0);
+        EXPECT_TRUE(std::isfinite(thigh.m[0][0]) && std::isfinite(thigh.m[1][3]));
+        ++reads;
+    }
+    passes.join();
+    instance->owner.reset();
+}
+
 TEST_F(skeleton_instance, attachment_points_are_visible_through_their_bone)
 {
     instance->bone_visible(head, 0, 0);
