@@ -165,6 +165,7 @@ void cskeleton::fill_bind_data()
         m_bind_keys[b] = {def.q, def.t, vec_zero};
         m_bone_parents[b] = u8(def.parent_id);
     }
+    m_pose_published = false;
     u32 listed = 0;
     if (m_bone_count)
         m_bone_order[listed++] = u8(model->skeleton->root);
@@ -434,10 +435,11 @@ void cskeleton::mt_update()
     bool need_control = false;
     if (!pre_update(need_control, false)) {
         // Idle: dynamic bones still settle toward the pose.
-        if (procedural::apply_dynamic_bones(*this)) {
+        // The owner may have moved (a root mover's serial pass came first).
+        const bool settled = procedural::apply_dynamic_bones(*this);
+        if (settled)
             calc_locators(m_locators_pending);
-            publish_bones();
-        }
+        publish_pose(settled);
         if (fx_playing())
             m_fx->process_sound_pos();
         return;
@@ -510,7 +512,7 @@ void cskeleton::calc_bones_self(bool notify)
     calc_bones_and_locs();
     if (fx_playing())
         m_fx->process_sound_pos();
-    publish_bones();
+    publish_pose(true);
     notify_owner(notify);
 }
 
@@ -523,13 +525,20 @@ void cskeleton::calc_bones_control(bool notify)
         calc_locators(m_locators_pending);
     if (fx_playing())
         m_fx->process_sound_pos();
-    publish_bones();
+    publish_pose(true);
     notify_owner(notify);
 }
 
-void cskeleton::publish_bones()
+void cskeleton::publish_pose(bool bones)
 {
+    const uskeleton::iskeleton_owner* up = uskeleton::owner_of(owner);
     threading::scoped_lock guard(m_published_lock);
+    if (up) {
+        m_published_xform = up->owner_xform();
+        m_pose_published = true;
+    }
+    if (!bones)
+        return;
     for (u32 b = 0; b < m_bone_count; ++b)
         m_published[b] = m_bones[b].model;
 }
@@ -541,6 +550,29 @@ matrix_43T cskeleton::bone_model(u16 bone) const
         return m_bones[bone].model;
     threading::scoped_lock guard(m_published_lock);
     return m_published[bone];
+}
+
+bool cskeleton::read_pose(const _matrix& owner_xform, _matrix& xform, const u16* bones, u32 count,
+                          matrix_43T* out) const
+{
+    if (!m_bones)
+        return false;
+    const auto copy_bones = [&](const auto& model_of) {
+        for (u32 i = 0; i < count; ++i)
+            out[i] = bones[i] < m_bone_count ? model_of(bones[i]) : m43f_identity;
+    };
+    lock hold(*this, true);
+    if (hold.held()) {
+        xform = owner_xform;
+        copy_bones([this](u16 b) { return m_bones[b].model; });
+        return true;
+    }
+    threading::scoped_lock guard(m_published_lock);
+    if (!m_pose_published)
+        return false;
+    xform = m_published_xform;
+    copy_bones([this](u16 b) { return m_published[b]; });
+    return true;
 }
 
 void cskeleton::notify_owner(bool notify)
