@@ -18,6 +18,12 @@
 // rules and makes the same local and parent products with glm. Aim: a
 // ratio of 1.2.
 //
+// bone_reads: the same 200 instances posed once; per iteration every
+// bone of every instance asked of attp_transform, as a ray through a
+// skeleton collision form asks it from another thread (the skeleton lock
+// tried, taken and given back around each bone's copy), against the plain
+// copy of the same bones' model transforms. Aim: a ratio of 6.
+//
 // "ratio" is our time over the peer's, both taken in the same iteration.
 
 #include <benchmark/benchmark.h>
@@ -277,6 +283,43 @@ void skeleton_mix(benchmark::State& state, mix_kind kind)
 BENCHMARK_CAPTURE(skeleton_mix, normal, mix_normal)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(skeleton_mix, partitioned, mix_partitioned)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(skeleton_mix, additive, mix_additive)->Unit(benchmark::kMillisecond);
+
+void bone_reads(benchmark::State& state)
+{
+    const gtl::intrusive_ptr<uskeleton::model_value> model = bench_model();
+    if (!model) {
+        state.SkipWithError("the bench skeleton did not load");
+        return;
+    }
+    std::vector<std::unique_ptr<cskeleton>> instances = playing_instances(model, 0xFFFF, 1);
+    bench::engine_clock clock;
+    clock.advance(frame_ms);
+    for (auto& instance : instances)
+        instance->serial_update("bench");
+    double ours = 0;
+    double peer = 0;
+    for (auto _ : state) {
+        float sum = 0;
+        const auto a = clock_type::now();
+        for (auto& instance : instances)
+            for (u16 b = 0; b < bone_count; ++b)
+                sum += instance->attp_transform(b, 0).m[0][3];
+        const auto b = clock_type::now();
+        for (auto& instance : instances)
+            for (u16 bone = 0; bone < bone_count; ++bone) {
+                const matrix_43T copy = instance->bones()[bone].model;
+                benchmark::DoNotOptimize(copy);
+                sum += copy.m[0][3];
+            }
+        const auto c = clock_type::now();
+        benchmark::DoNotOptimize(sum);
+        ours += std::chrono::duration<double>(b - a).count();
+        peer += std::chrono::duration<double>(c - b).count();
+    }
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    instances.clear();
+}
+BENCHMARK(bone_reads)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

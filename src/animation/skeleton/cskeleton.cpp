@@ -139,15 +139,19 @@ void cskeleton::allocate_bone_data(u32 locators)
 {
     const u32 n = m_bone_count;
     const u32 bones_size = round_up(n * sizeof(uskeleton::bone_inst));
+    const u32 published_size = round_up(n * sizeof(matrix_43T));
     const u32 locators_size = round_up(locators * sizeof(uskeleton::locator_inst));
     const u32 keys_size = round_up(n * sizeof(uskeleton::bone_key));
-    const u32 total = round_up(bones_size + locators_size + keys_size + 2 * n);
+    const u32 total = round_up(bones_size + published_size + locators_size + keys_size + 2 * n);
     u8* block = static_cast<u8*>(memory().main_realloc(nullptr, total, bone_data_alignment, bone_data_tag));
     m_bone_data = block;
     m_bones = reinterpret_cast<uskeleton::bone_inst*>(block);
-    m_locators = locators ? reinterpret_cast<uskeleton::locator_inst*>(block + bones_size) : nullptr;
-    m_bind_keys = reinterpret_cast<uskeleton::bone_key*>(block + bones_size + locators_size);
-    m_bone_parents = block + bones_size + locators_size + keys_size;
+    block += bones_size;
+    m_published = reinterpret_cast<matrix_43T*>(block);
+    block += published_size;
+    m_locators = locators ? reinterpret_cast<uskeleton::locator_inst*>(block) : nullptr;
+    m_bind_keys = reinterpret_cast<uskeleton::bone_key*>(block + locators_size);
+    m_bone_parents = block + locators_size + keys_size;
     m_bone_order = m_bone_parents + n;
 }
 
@@ -157,9 +161,11 @@ void cskeleton::fill_bind_data()
     for (u32 b = 0; b < m_bone_count; ++b) {
         const uskeleton::bone_def& def = m_bone_defs[b];
         m_bones[b] = {m43f_identity, m43f_identity, m43f_identity};
+        m_published[b] = m43f_identity;
         m_bind_keys[b] = {def.q, def.t, vec_zero};
         m_bone_parents[b] = u8(def.parent_id);
     }
+    m_pose_published = false;
     u32 listed = 0;
     if (m_bone_count)
         m_bone_order[listed++] = u8(model->skeleton->root);
@@ -429,8 +435,11 @@ void cskeleton::mt_update()
     bool need_control = false;
     if (!pre_update(need_control, false)) {
         // Idle: dynamic bones still settle toward the pose.
-        if (procedural::apply_dynamic_bones(*this))
+        // The owner may have moved (a root mover's serial pass came first).
+        const bool settled = procedural::apply_dynamic_bones(*this);
+        if (settled)
             calc_locators(m_locators_pending);
+        publish_pose(settled);
         if (fx_playing())
             m_fx->process_sound_pos();
         return;
@@ -503,6 +512,7 @@ void cskeleton::calc_bones_self(bool notify)
     calc_bones_and_locs();
     if (fx_playing())
         m_fx->process_sound_pos();
+    publish_pose(true);
     notify_owner(notify);
 }
 
@@ -515,7 +525,54 @@ void cskeleton::calc_bones_control(bool notify)
         calc_locators(m_locators_pending);
     if (fx_playing())
         m_fx->process_sound_pos();
+    publish_pose(true);
     notify_owner(notify);
+}
+
+void cskeleton::publish_pose(bool bones)
+{
+    const uskeleton::iskeleton_owner* up = uskeleton::owner_of(owner);
+    threading::scoped_lock guard(m_published_lock);
+    if (up) {
+        m_published_xform = up->owner_xform();
+        m_pose_published = true;
+    }
+    if (!bones)
+        return;
+    for (u32 b = 0; b < m_bone_count; ++b)
+        m_published[b] = m_bones[b].model;
+}
+
+matrix_43T cskeleton::bone_model(u16 bone) const
+{
+    lock hold(*this, true);
+    if (hold.held())
+        return m_bones[bone].model;
+    threading::scoped_lock guard(m_published_lock);
+    return m_published[bone];
+}
+
+bool cskeleton::read_pose(const _matrix& owner_xform, _matrix& xform, const u16* bones, u32 count,
+                          matrix_43T* out) const
+{
+    if (!m_bones)
+        return false;
+    const auto copy_bones = [&](const auto& model_of) {
+        for (u32 i = 0; i < count; ++i)
+            out[i] = bones[i] < m_bone_count ? model_of(bones[i]) : m43f_identity;
+    };
+    lock hold(*this, true);
+    if (hold.held()) {
+        xform = owner_xform;
+        copy_bones([this](u16 b) { return m_bones[b].model; });
+        return true;
+    }
+    threading::scoped_lock guard(m_published_lock);
+    if (!m_pose_published)
+        return false;
+    xform = m_published_xform;
+    copy_bones([this](u16 b) { return m_published[b]; });
+    return true;
 }
 
 void cskeleton::notify_owner(bool notify)
@@ -710,7 +767,7 @@ bool cskeleton::aux_transform(u16 id, matrix_43T& out, End&& end_of) const
 matrix_43T cskeleton::attp_transform(u16 id, int force) const
 {
     if (id < m_bone_count)
-        return m_bones[id].model;
+        return bone_model(id);
     const u32 l = locator_index(id);
     if (l < m_locator_count) {
         matrix_43T locator = m43f_identity;
@@ -728,7 +785,7 @@ matrix_43T cskeleton::attp_transform(u16 id, int force) const
 bool cskeleton::attp_transform_nodeadlock(u16 id, matrix_43T& out)
 {
     if (id < m_bone_count) {
-        out = m_bones[id].model;
+        out = bone_model(id);
         return true;
     }
     if (locator_index(id) < m_locator_count)
@@ -739,7 +796,7 @@ bool cskeleton::attp_transform_nodeadlock(u16 id, matrix_43T& out)
 bool cskeleton::attp_transform_nocalc(u16 id, matrix_43T& out) const
 {
     if (id < m_bone_count) {
-        out = m_bones[id].model;
+        out = bone_model(id);
         return true;
     }
     const u32 l = locator_index(id);

@@ -31,9 +31,28 @@
 // form) only tries it: when another thread holds it, the locator's stamp is
 // set to the update time and its last matrix read without the lock, while
 // that thread may write them, since a caller that must not wait takes a
-// matrix of this or the last pass. Bones are read without the lock, and so
-// are attp_transform_nocalc's answers (for the bone pass, which holds it)
-// and commit_renderstate's reads (after every update of the frame).
+// matrix of this or the last pass.
+//
+// Bones asked of attp_transform, attp_transform_nodeadlock and
+// attp_transform_nocalc come from other threads too (a ray cast from an
+// update worker meets another object's skeleton collision form while that
+// object's bone pass runs on the secondary thread). They are read under the
+// skeleton lock when the asking thread holds it (the bone pass itself) or
+// can take it at once; when another thread holds it, only tried, never
+// waited for (the asker may hold its own object's lock word, and two
+// updates casting rays at each other would wait on each other), the answer
+// is the published copy: every bone pass ends by copying the model
+// transforms there under the publish lock, a leaf lock held for that copy
+// or one matrix's read alone. read_pose (a ray through the owner's skeleton
+// collision form) takes the owner's transform with the bones by the same
+// rule, so that one ray sees one pose: the owner's update writes its
+// transform while it holds the owner's lock word (its transform step, in
+// the scheduler update that also runs mt_update), and every mt_update and
+// bone pass publishes, with the bones, the owner's transform it sees under
+// that lock (an idle update its transform alone: the bones stand). The
+// publish lock is then held for one pose's copy. The renderer's skinning
+// reads (bones(), commit_renderstate) stay unlocked: they come after every
+// update of the frame.
 
 #include <atomic>
 
@@ -41,6 +60,7 @@
 #include "animation/player/control.h"
 #include "animation/skeleton/skeleton.h"
 #include "core/containers/sbitarray.h"
+#include "core/threading/mutex.h"
 
 class fx_control;
 
@@ -104,6 +124,8 @@ public:
     matrix_43T attp_transform(u16 id, int force) const override;
     bool attp_transform_nodeadlock(u16 id, matrix_43T& out) override;
     bool attp_transform_nocalc(u16 id, matrix_43T& out) const override;
+    bool read_pose(const _matrix& owner_xform, _matrix& xform, const u16* bones, u32 count,
+                   matrix_43T* out) const override;
     void calculate_locator(u16 id, int force, int try_lock) override;
     void locator_global(_quat& q, _vector& t, u16 parent, int option) const override;
     animated_control* is_animated() override { return m_control ? m_control->is_animated() : nullptr; }
@@ -197,6 +219,12 @@ private:
     void calc_bones_control(bool notify);
     void calc_locators(const uskeleton::bone_mask& mask);
     void notify_owner(bool notify);
+    // Copies the owner's transform, and with `bones` the bones' model
+    // transforms, to the published copy; under the skeleton lock, at the
+    // end of every update (bones: of every bone pass).
+    void publish_pose(bool bones);
+    // A bone's model transform for any thread (see the skeleton lock above).
+    matrix_43T bone_model(u16 bone) const;
     void defer_locator(u32 index);
     // calculate_locator's work, under the skeleton lock, which also copies
     // the locator's matrix to `out` when given; whether the matrix was ever
@@ -228,6 +256,15 @@ private:
     uskeleton::bone_mask m_visible_committed;
     uskeleton::bone_inst* m_bones = nullptr;
     uskeleton::locator_inst* m_locators = nullptr;
+    // The model transforms of the last finished bone pass, one per bone,
+    // the owner's transform of the last update, and whether an update has
+    // written that transform yet: written by the update or its bone pass
+    // (holding the skeleton lock) and read by askers from other threads,
+    // all under m_published_lock.
+    matrix_43T* m_published = nullptr;
+    _matrix m_published_xform = m4f_identity;
+    bool m_pose_published = false;
+    mutable threading::spin_lock m_published_lock;
     const uskeleton::bone_def* m_bone_defs = nullptr;
     uskeleton::bone_key* m_bind_keys = nullptr;
     u8* m_bone_parents = nullptr;

@@ -161,7 +161,9 @@ public:
     // The point's transform, a stale locator computed first; `force` not 0
     // computes it at once rather than with the next bones. From any thread:
     // a locator is checked, computed and read under the skeleton lock,
-    // which it waits for.
+    // which it waits for; a bone is read under it when the lock is free or
+    // the caller's, else (another thread's bone pass holds it) from the
+    // copy the last finished pass published, without waiting.
     virtual matrix_43T attp_transform(u16 id, int force) const
     {
         (void)id, (void)force;
@@ -176,12 +178,31 @@ public:
         (void)id, (void)out;
         return false;
     }
-    // The last transforms, computing nothing and taking no lock; false as
+    // The last transforms, computing nothing and waiting for no lock (bones
+    // as attp_transform reads them, locators without the lock); false as
     // above. Safe inside the skeleton's own bone pass.
     virtual bool attp_transform_nocalc(u16 id, matrix_43T& out) const
     {
         (void)id, (void)out;
         return false;
+    }
+    // One pose for a reader on any thread (a ray through the owner's
+    // collision form): the owner's transform and the model transforms of
+    // `count` bones (ids below the bone count), all of the same update.
+    // Taken as attp_transform takes bones: when the skeleton lock is free
+    // or the caller's, `owner_xform` (the owner's own transform, which its
+    // update writes while it holds that lock) and the live bones are read
+    // under it; else, without waiting, the copy the last finished update
+    // published, the owner's transform of that update with its bones.
+    // False, nothing written, while no update has published one. The body
+    // here (for test doubles) copies `owner_xform` and asks attp_transform.
+    virtual bool read_pose(const _matrix& owner_xform, _matrix& xform, const u16* bones, u32 count,
+                           matrix_43T* out) const
+    {
+        xform = owner_xform;
+        for (u32 i = 0; i < count; ++i)
+            out[i] = attp_transform(bones[i], 0);
+        return true;
     }
     // Makes one locator (attachment id) current: deferred to the coming
     // bones in the parallel mode unless forced; try_lock gives up rather

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "animation/skeleton/skeleton_value.h"
+#include "core/containers/u_hvector.h"
 #include "physics/collection/physics_models.h"
 #include "physics/forms/cform_nxmesh_static.h"
 #include "physics/shells/shell_math.h"
@@ -113,6 +114,24 @@ str_shared physics_name_of(const uphysics::iphysics_owner& owner, const uskeleto
     return owner.owner_model() ? owner.owner_model()->name() : str_shared();
 }
 
+// The owner's transform and the slots' bones of one pose, taken at once so
+// that a ray meets the shapes where one update left them, whichever thread
+// writes the owner meanwhile.
+struct ray_pose {
+    _matrix xform = m4f_identity;
+    u_hvector<matrix_43T, 24> bones;
+
+    bool read(const uskeleton::skeleton& control, const _matrix& owner_xform, const u_vector16<nx_rc_slot>& slots)
+    {
+        u_hvector<u16, 24> ids;
+        if (!ids.resize(slots.size()) || !bones.resize(slots.size()))
+            return false;
+        for (u32 i = 0; i < slots.size(); ++i)
+            ids[i] = slots[i].bone;
+        return control.read_pose(owner_xform, xform, ids.data(), ids.size(), bones.data());
+    }
+};
+
 } // namespace
 
 bool skeleton_broad_check(const _vec3<float>& center, float r, const uspatial::ray_defs& ray)
@@ -215,7 +234,10 @@ bool cform_nxskeleton::_ray_query(const uspatial::ray_defs& ray, const ray_recei
     uskeleton::skeleton* control = holder ? holder->owner_skeleton() : nullptr;
     if (!is_not_empty() || !holder || !holder->owner_model() || !control)
         return false;
-    const _matrix& xform = holder->owner_xform();
+    ray_pose pose;
+    if (!pose.read(*control, holder->owner_xform(), m_rc.slots))
+        return false;
+    const _matrix& xform = pose.xform;
     const _matrix unit = object_math::unit_axes_of(xform);
     const _sphere& sphere = holder->owner_model()->bounding_sphere;
     if (!skeleton_broad_check(transform_point(sphere.c, unit), sphere.r, ray))
@@ -246,8 +268,9 @@ bool cform_nxskeleton::_ray_query(const uspatial::ray_defs& ray, const ray_recei
     result.form = gtl::weak_ptr<icform>(this);
     result.material = 0xFFFF;
     bool any = false;
-    for (const nx_rc_slot& slot : m_rc.slots) {
-        forward.shape_model = urender::mul(slot.to_bone, urender::from_43T(control->attp_transform(slot.bone, 0)));
+    for (u32 i = 0; i < m_rc.slots.size(); ++i) {
+        const nx_rc_slot& slot = m_rc.slots[i];
+        forward.shape_model = urender::mul(slot.to_bone, urender::from_43T(pose.bones[i]));
         if (!skeleton_slot_may_meet(slot.shape, forward.shape_model, model_origin, model_dir, model_range))
             continue;
         const _matrix to_shape = inverse_xform(forward.shape_model);

@@ -13,11 +13,18 @@
 // Threads and locks: the slots are written under the form's write lock
 // (construct, destroy) and read under its read lock, so rays from any
 // thread may run while the physics side rebuilds the form. The owner's
-// transform and bones that a ray reads are not the form's: the object
-// model writes them under its own rules (uobject::xform), and a ray cast
-// from a task-pool job holds a share of the registry's serial-job claim,
-// which the death job holds alone while it moves a body to where its
-// ragdoll starts.
+// transform and bones that a ray reads are not the form's: the owner's
+// update writes both while it holds the owner's lock word, which is the
+// skeleton lock (its transform in the transform step, the bones in the
+// bone pass). A ray takes them together, once, from the skeleton's
+// read_pose: live when that lock is free or the ray's own, else, never
+// waiting while another thread's update holds it, the copy the owner's
+// last update published (cskeleton.h), its transform with its bones. So a
+// ray holding this form's read lock, cast by an update that holds its own
+// object's lock word, waits only for the copy's leaf lock, and meets every
+// slot in one pose. A ray cast from a task-pool job holds a share of the
+// registry's serial-job claim, which the death job holds alone while it
+// moves a body to where its ragdoll starts.
 
 #include <atomic>
 

@@ -59,6 +59,34 @@ bool is_zero(const matrix_43T& m)
     return true;
 }
 
+// Holds an object's lock word on a thread of its own while it lives, as
+// another thread's update of the object does.
+class held_elsewhere {
+public:
+    explicit held_elsewhere(gtl::intrusive_base& word)
+        : m_thread([this, &word] {
+              gtl::intrusive_base::owner_lock hold(word);
+              m_held = true;
+              while (!m_release)
+                  std::this_thread::yield();
+          })
+    {
+        while (!m_held)
+            std::this_thread::yield();
+    }
+    ~held_elsewhere()
+    {
+        m_release = true;
+        m_thread.join();
+    }
+    held_elsewhere(const held_elsewhere&) = delete;
+    held_elsewhere& operator=(const held_elsewhere&) = delete;
+
+private:
+    std::atomic<bool> m_held{false}, m_release{false};
+    std::thread m_thread;
+};
+
 class recorded_tags final : public uskeleton::animated_callback {
 public:
     void on_event(const uskeleton::time_tag& tag, float time, float late) override
@@ -319,23 +347,170 @@ TEST_F(skeleton_instance, a_locator_request_that_may_not_wait_gives_up_on_a_held
     gtl::intrusive_ptr<uobject> owner(new uobject);
     instance->owner = owner;
     instance->serial_update("test");
-    std::atomic<bool> held{false}, release{false};
-    std::thread holder([&] {
-        gtl::intrusive_base::owner_lock hold(*owner);
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-    });
-    while (!held)
-        std::this_thread::yield();
-    instance->calculate_locator(loc_speech, 1, 1);
-    EXPECT_EQ(instance->locators()[0].stamp, instance->time()) << "stamped as current";
-    expect_near(instance->locators()[0].transform, m43f_identity, "not computed");
-    release = true;
-    holder.join();
+    {
+        held_elsewhere update(*owner);
+        instance->calculate_locator(loc_speech, 1, 1);
+        EXPECT_EQ(instance->locators()[0].stamp, instance->time()) << "stamped as current";
+        expect_near(instance->locators()[0].transform, m43f_identity, "not computed");
+    }
     instance->locators()[0].stamp = cskeleton::no_stamp;
     instance->calculate_locator(loc_speech, 1, 1);
     EXPECT_NEAR(instance->locators()[0].transform.m[1][3], 1.9f, 1e-5f) << "the lock is free again";
+    instance->owner.reset();
+}
+
+// Bones asked from another thread while the owner's lock word is held
+// elsewhere (a bone pass writing them) come from the copy the last pass
+// published, without waiting; with the word free, from the bones.
+TEST_F(skeleton_instance, bones_asked_while_another_thread_holds_the_owner_are_the_last_published_pass)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    ASSERT_NE(play("walk"), nullptr);
+    clock.advance(1);
+    instance->serial_update("test");
+    clock.advance(100);
+    instance->serial_update("test");
+    const matrix_43T published = instance->bones()[l_thigh].model;
+    matrix_43T half_written = published;
+    half_written.m[0][3] += 5;
+    {
+        held_elsewhere update(*owner);
+        instance->bones()[l_thigh].model = half_written;
+        matrix_43T got;
+        expect_near(instance->attp_transform(l_thigh, 0), published, "attp_transform");
+        ASSERT_TRUE(instance->attp_transform_nodeadlock(l_thigh, got));
+        expect_near(got, published, "attp_transform_nodeadlock");
+        ASSERT_TRUE(instance->attp_transform_nocalc(l_thigh, got));
+        expect_near(got, published, "attp_transform_nocalc");
+    }
+    expect_near(instance->attp_transform(l_thigh, 0), half_written, "the lock is free again");
+    instance->owner.reset();
+}
+
+// A ray's bone reads on one thread while the bone passes run on another:
+// ThreadSanitizer's build reports any read of bones a pass is writing.
+TEST_F(skeleton_instance, bones_read_on_one_thread_while_passes_run_on_another_do_not_race)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    ASSERT_NE(play("walk"), nullptr);
+    instance->serial_update("test");
+    std::atomic<bool> done{false};
+    std::thread passes([&] {
+        for (u32 i = 0; i < 200; ++i) {
+            clock.advance(1);
+            instance->serial_update("test");
+        }
+        done = true;
+    });
+    u32 reads = 0;
+    while (!done || reads == 0) {
+        const matrix_43T thigh = instance->attp_transform(l_thigh, 0);
+        EXPECT_TRUE(std::isfinite(thigh.m[0][0]) && std::isfinite(thigh.m[1][3]));
+        ++reads;
+    }
+    passes.join();
+    instance->owner.reset();
+}
+
+// A pose (the owner's transform with bones, as a ray through the owner's
+// collision form takes it) asked while another thread's update holds the
+// owner's lock word, moving the owner and writing its bones, is the last
+// update's; none before an update published one; with the word free, the
+// owner's transform and bones as they stand.
+TEST_F(skeleton_instance, a_pose_asked_while_the_owners_update_runs_elsewhere_is_the_last_updates)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    ASSERT_NE(play("walk"), nullptr);
+    const u16 asked[] = {pelvis, l_thigh};
+    _matrix xform;
+    matrix_43T got[2];
+    {
+        held_elsewhere update(*owner);
+        EXPECT_FALSE(instance->read_pose(owner->xform, xform, asked, 2, got)) << "nothing published yet";
+    }
+    owner->xform.c = {1, 0, 2, 1};
+    clock.advance(1);
+    instance->serial_update("test");
+    const matrix_43T thigh = instance->bones()[l_thigh].model;
+    matrix_43T moved_thigh = thigh;
+    moved_thigh.m[0][3] += 5;
+    {
+        held_elsewhere update(*owner);
+        owner->xform.c = {5, 0, 5, 1};
+        instance->bones()[l_thigh].model = moved_thigh;
+        ASSERT_TRUE(instance->read_pose(owner->xform, xform, asked, 2, got));
+        EXPECT_EQ(xform.c.x, 1) << "the transform of the last update";
+        EXPECT_EQ(xform.c.z, 2);
+        expect_near(got[1], thigh, "the bones of the last update");
+    }
+    ASSERT_TRUE(instance->read_pose(owner->xform, xform, asked, 2, got));
+    EXPECT_EQ(xform.c.x, 5) << "the lock is free again";
+    expect_near(got[1], moved_thigh, "the lock is free again");
+    instance->owner.reset();
+}
+
+// An idle update computes no bones but publishes where the owner went.
+TEST_F(skeleton_instance, an_idle_update_publishes_the_owners_transform_with_the_standing_bones)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    instance->mode = cskeleton::mode_root_mover;
+    player();
+    clock.advance(1);
+    instance->mt_update();
+    const u32 first = instance->time();
+    const matrix_43T pelvis_model = instance->bones()[pelvis].model;
+    owner->xform.c = {3, 0, 0, 1};
+    clock.advance(1);
+    instance->mt_update();
+    ASSERT_EQ(instance->time(), first) << "the second update is idle";
+    const u16 asked[] = {pelvis};
+    _matrix xform;
+    matrix_43T got;
+    {
+        held_elsewhere update(*owner);
+        ASSERT_TRUE(instance->read_pose(owner->xform, xform, asked, 1, &got));
+    }
+    EXPECT_EQ(xform.c.x, 3);
+    expect_near(got, pelvis_model, "the bones stand");
+    instance->owner.reset();
+}
+
+// A ray's pose reads on one thread while the owner's updates move it and
+// run its bone passes on another: ThreadSanitizer's build reports any read
+// of the transform or bones an update is writing; every build checks that
+// each pose read is one update's (the transform names the pass).
+TEST_F(skeleton_instance, poses_read_on_one_thread_while_updates_move_the_owner_on_another_do_not_race)
+{
+    gtl::intrusive_ptr<uobject> owner(new uobject);
+    instance->owner = owner;
+    ASSERT_NE(play("walk"), nullptr);
+    instance->serial_update("test");
+    std::atomic<bool> done{false};
+    std::thread updates([&] {
+        for (u32 i = 1; i <= 200; ++i) {
+            gtl::intrusive_base::owner_lock hold(*owner);
+            owner->xform.c = {float(i), 0, float(i), 1};
+            clock.advance(1);
+            instance->serial_update("test");
+        }
+        done = true;
+    });
+    const u16 asked[] = {l_thigh};
+    u32 reads = 0;
+    while (!done || reads == 0) {
+        _matrix xform;
+        matrix_43T thigh;
+        if (instance->read_pose(owner->xform, xform, asked, 1, &thigh)) {
+            EXPECT_EQ(xform.c.x, xform.c.z) << "one update's transform";
+            EXPECT_TRUE(std::isfinite(thigh.m[0][0]) && std::isfinite(thigh.m[1][3]));
+        }
+        ++reads;
+    }
+    updates.join();
     instance->owner.reset();
 }
 
