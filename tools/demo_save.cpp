@@ -465,7 +465,9 @@ level_snapshot snapshot()
     engine.serialization = 2;
     for (const entities_core::object_ref& ref : objects) {
         uobject* object = ref.get();
-        if (!object)
+        // Objects of the frame without an id of their own (a step's dust,
+        // an impact's smoke) are not saved, and several would share one key.
+        if (!object || (object->is_dynamic() && object->id == uobject::no_id))
             continue;
         object_state& state = states[object->id];
         state.class_id = object->params ? object->params->info.class_id : 0;
