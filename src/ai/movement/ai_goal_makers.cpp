@@ -28,10 +28,19 @@ float rand_unit()
     return urandom::game.unit();
 }
 
-ground::pos ground_of(const uobject* object)
+// Where `object` stands on the navigation map: the brain's own body asks
+// its ground; any other object is taken as the brain's view placed it, as
+// its body may be moving on another thread now.
+ground::pos ground_of(const base_brain_unit& brain, const uobject* self, const uobject* object)
 {
-    ground::pos node;
-    if (!object || !object->ground_pos(node))
+    ground::pos node = ground::pos::invalid();
+    if (!object)
+        return node;
+    if (object != self) {
+        const sighted_object* seen = brain.view().find(object);
+        return seen && seen->has_brain ? seen->ground : node;
+    }
+    if (!object->ground_pos(node))
         node = ground::pos::invalid();
     return node;
 }
@@ -89,7 +98,7 @@ int process_goal(base_brain_unit& brain, const _vector& point, ground::pos& node
 
 int ai_animation::random_goal(float dist, const uobject* from, uobject* target)
 {
-    return random_goal(dist, ground_of(from), target);
+    return random_goal(dist, ground_of(brain, npc, from), target);
 }
 
 int ai_animation::random_goal(float dist, ground::pos from, uobject* target)
@@ -269,5 +278,5 @@ int ai_animation::wander_goal(const uobject* around, float min_dist, float max_d
     if (!around)
         around = npc;
     const float distance = min_dist + rand_unit() * (max_dist - min_dist);
-    return random_goal(distance, ground_of(around), nullptr);
+    return random_goal(distance, ground_of(brain, npc, around), nullptr);
 }

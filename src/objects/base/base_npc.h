@@ -973,8 +973,10 @@ public:
     // The death sequence has ended.
     bool fully_dead = false;
 
-    // base_npc_flag bits.
-    u16 npc_flags = 0;
+    // base_npc_flag bits. Atomic: the body's update thread sets and clears
+    // its step bits while the physics step, the bullets' filters and the
+    // level scripts read or set others.
+    std::atomic<u16> npc_flags = 0;
     // The NPC takes part in the level's mental state.
     bool level_mental = true;
     // Blasts pass the body by.

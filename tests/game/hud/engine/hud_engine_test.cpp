@@ -195,16 +195,22 @@ public:
     upapi::system_def system;
 };
 
-// Installs the stand-in for a scope.
+// Installs the stand-in for a scope. The stand-in itself lives as long as
+// the binary: effects made while a case has it installed (the walking
+// soldiers' step dust too) keep its system and may outlive the case.
 class particle_systems_scope {
 public:
-    particle_systems_scope() : m_previous(std::exchange(g_particles, &m_systems)) {}
+    particle_systems_scope() : m_previous(std::exchange(g_particles, &stand_in())) {}
     ~particle_systems_scope() { g_particles = m_previous; }
     particle_systems_scope(const particle_systems_scope&) = delete;
     particle_systems_scope& operator=(const particle_systems_scope&) = delete;
 
 private:
-    every_system m_systems;
+    static every_system& stand_in()
+    {
+        static every_system* const systems = new every_system;
+        return *systems;
+    }
     upapi::particle_manager* m_previous;
 };
 

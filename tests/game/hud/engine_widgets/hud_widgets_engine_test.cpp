@@ -346,7 +346,12 @@ TEST_F(hud_engine, the_weapon_selection_shows_every_carried_firearm_and_its_clos
     ribbon.select_slot(other);
     const u32 wanted = ribbon.slots[other].slot_id;
     hud->deactivate_popup_weapons();
-    support::frames(3);
+    // The switch puts the firearm in the hands away first: its frames, not
+    // a fixed few, decide when the picked one is active.
+    (void)support::frames_until([&] {
+        const inventory_item* active = items->active_item(1, 0, 0);
+        return active && active->item_slot() == wanted;
+    }, 120);
     const inventory_item* now = items->active_item(1, 0, 0);
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->item_slot(), wanted) << "closing switched to the picked weapon";
