@@ -9,7 +9,10 @@ public:
     gtl::weak_ptr<uobject> watch(uobject* object) override { return gtl::weak_ptr<uobject>(object); }
     bool world_xform(const gtl::weak_ptr<uobject>& object, _matrix& out) override
     {
-        const uobject* alive = object.get();
+        // A counted reference: the sound thread keeps no object alive, and
+        // a dying one (its last reference gone on another thread) is
+        // skipped rather than read while its destructor runs.
+        const auto alive = object.lock();
         if (!alive)
             return false;
         alive->shoot_xform(out);
