@@ -808,6 +808,20 @@ float contact_reach(const base_npc& a, const base_npc& b)
     return radius(a) + radius(b);
 }
 
+// Stands the player `metres` ahead of where the NPC stands (`start`), as
+// in the game: no move agent of his on the NPC's mesh, so its routes do
+// not see him; `spot` gets where he stands once the frames placed him,
+// and the answer is the transform he was given.
+_matrix stand_player_ahead(cplayer& player, const _vector& start, float metres, float (&spot)[3])
+{
+    spot[0] = start.x + metres, spot[1] = start.y, spot[2] = start.z;
+    _matrix there = player.xform;
+    there.c = point_at(spot);
+    player.force_transform(there, 0);
+    support::frames(5);
+    return there;
+}
+
 TEST_F(nav_map_engine, an_npc_sent_to_the_players_spot_stops_at_his_body_and_goes_on_once_he_steps_aside)
 {
     ASSERT_TRUE(support::start_demo_level(2));
@@ -820,15 +834,11 @@ TEST_F(nav_map_engine, an_npc_sent_to_the_players_spot_stops_at_his_body_and_goe
     const float reach = contact_reach(*npc, *player);
     ASSERT_GT(reach, 0.5f);
 
-    // The player 3 m ahead as in the game (no move agent of his on the
-    // NPC's mesh, so its route does not see him), the NPC's goal his own
-    // spot: it walks until its capsule touches his and stands there.
+    // The player 3 m ahead, the NPC's goal his own spot: it walks until
+    // its capsule touches his and stands there.
     const _vector start = npc->xform.c;
-    const float spot[3] = {start.x + 3, start.y, start.z};
-    _matrix there = player->xform;
-    there.c = point_at(spot);
-    player->force_transform(there, 0);
-    support::frames(5);
+    float spot[3];
+    const _matrix there = stand_player_ahead(*player, start, 3, spot);
     ASSERT_EQ(driver.goal(point_goal(spot), 0), 1);
     float nearest = 1e9f;
     _vector last = npc->xform.c;
@@ -905,11 +915,8 @@ TEST_F(nav_map_engine, a_walker_braking_into_the_players_body_comes_to_rest_on_i
     ai_animation& driver = walk.driver();
     const float reach = contact_reach(*npc, *player);
     const _vector start = npc->xform.c;
-    const float spot[3] = {start.x + 3, start.y, start.z};
-    _matrix there = player->xform;
-    there.c = point_at(spot);
-    player->force_transform(there, 0);
-    support::frames(5);
+    float spot[3];
+    stand_player_ahead(*player, start, 3, spot);
     const float beyond[3] = {start.x + 6, start.y, start.z};
     ASSERT_EQ(driver.goal(point_goal(beyond), 0), 1);
     ASSERT_TRUE(support::frames_until([&] { return planar(npc->xform.c, player->xform.c) < reach + 0.6f; }, 600));
@@ -950,11 +957,8 @@ TEST_F(nav_map_engine, a_step_into_the_players_capsule_is_cut_on_a_walk_and_whol
     const _matrix player_was = player->xform;
     const float reach = contact_reach(*npc, *player);
     const _vector start = npc->xform.c;
-    const float spot[3] = {start.x + 1, start.y, start.z};
-    _matrix there = player->xform;
-    there.c = point_at(spot);
-    player->force_transform(there, 0);
-    support::frames(5);
+    float spot[3];
+    (void)stand_player_ahead(*player, start, 1, spot);
 
     const float step_end[3] = {spot[0] - 0.2f, spot[1], spot[2]};
     ucover::link planned;
