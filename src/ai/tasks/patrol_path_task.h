@@ -18,7 +18,8 @@
 //
 // The block is held as its play-path interface; the block detaches itself
 // (base_npc::vs_play_path_detach -> clear_goal) when it unlinks or dies,
-// so the pointer never outlives it.
+// so the pointer never outlives it, and a dying block takes the end or
+// failure already queued for it off the game's list (vs::base_action).
 //
 // Active data after the part stage: "start" (entity link), "movement_type"
 // (u8), "flags" (bool8: bit 0 match_exact_goal, 1 start_from_nearest, 2

@@ -18,7 +18,12 @@ void base_action_deactivate_target(void* target)
 
 base_action::~base_action()
 {
-    withdraw_queued();
+    // Not only the steps queued here: an NPC's task reports the end or the
+    // failure of its walk through the same list from a worker
+    // (tell_game_thread), and the graph may let the block go before the
+    // next frame runs it.
+    if (g_game)
+        g_game->frame_callbacks.remove_target(static_cast<const block*>(this));
 }
 
 void base_action::withdraw_queued() const

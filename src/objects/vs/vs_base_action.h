@@ -34,7 +34,9 @@ public:
 
     base_action() = default;
     base_action(const base_action& other) = default;
-    // Withdraws every pending activation and deactivation of this block.
+    // Withdraws every callback aimed at this block from the game's list:
+    // its pending activations and deactivations, and the ends and failures
+    // that the objects it acts on queued for it.
     ~base_action() override;
 
     void enumerate_input_pins(input_enumerator each) override;

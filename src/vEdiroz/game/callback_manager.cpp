@@ -26,10 +26,21 @@ bool game_callback_manager::exist(const serializable_callback& callback) const
 
 void game_callback_manager::remove(const serializable_callback& callback)
 {
-    const serializable_callback copy = callback;
+    // The removal holds a copy: `callback` may be an entry of this list,
+    // which the removal moves.
+    withdraw(removal{callback, nullptr});
+}
+
+void game_callback_manager::remove_target(const void* target)
+{
+    withdraw(removal{serializable_callback(), target});
+}
+
+void game_callback_manager::withdraw(const removal& which)
+{
     lock_guard hold(m_lock);
     for (u32 i = 0; i < m_pending.size();) {
-        if (m_pending[i] == copy)
+        if (which.matches(m_pending[i]))
             m_pending.erase_fast(i);
         else
             ++i;
@@ -37,7 +48,7 @@ void game_callback_manager::remove(const serializable_callback& callback)
     count_changed();
     if (!m_run_in_progress)
         return;
-    if (!m_removed.push_back(copy))
+    if (!m_removed.push_back(which))
         rlog("! callback list: no memory to hold a removal back from the run in progress");
     m_removals.fetch_add(1, std::memory_order_release);
 }
@@ -79,9 +90,9 @@ u32 game_callback_manager::take_pending(u32& removals_seen)
 void game_callback_manager::blank_removed(u32 from)
 {
     lock_guard hold(m_lock);
-    for (const serializable_callback& removed : m_removed)
+    for (const removal& removed : m_removed)
         for (u32 i = from; i < m_running.size(); ++i)
-            if (m_running[i] == removed)
+            if (removed.matches(m_running[i]))
                 m_running[i] = serializable_callback();
     m_removed.truncate(0);
 }

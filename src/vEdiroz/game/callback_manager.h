@@ -13,12 +13,14 @@
 // remove from its own list. Callbacks added meanwhile run at the next
 // process(); a callback removed meanwhile, from any thread, is blanked in
 // the running list and skipped if its turn has not come. Only the running
-// thread touches the running list: remove() hands the removed callback over
+// thread touches the running list: a removal hands what it removes over
 // under the lock and bumps a counter, and the run, which checks the counter
 // before each entry, blanks the handed-over callbacks itself, so a removal
 // on another thread never races the run and the run takes no lock per
 // entry. The list owns nothing its callbacks point to: owners remove their
-// callbacks before their targets go.
+// callbacks before their targets go, and a target that others queue calls
+// of (a script block whose end an NPC's task reports from a worker) takes
+// every callback aimed at it away as it dies (remove_target).
 //
 // Costs: up to 32 pending and 32 running entries live inside the manager
 // (no heap); a list with nothing pending costs one count test. At most
@@ -48,6 +50,10 @@ public:
     // Removes every equal pending callback (the last entry fills each gap)
     // and blanks every equal entry of a run in progress.
     void remove(const serializable_callback& callback);
+    // Removes every pending callback aimed at `target`, whatever its method
+    // or marks, and blanks every such entry of a run in progress: what a
+    // dying target calls, when others may have queued calls of it.
+    void remove_target(const void* target);
     // Moves all of `other`'s pending entries, in order, to the end of this
     // list; their number, or 0 when `other` has none or this list cannot
     // grow (then nothing moves). Takes this list's lock only: the caller
@@ -72,6 +78,22 @@ public:
 private:
     using list = u_hvector<serializable_callback, inline_entries>;
 
+    // What a removal takes away: the equal callbacks, or, when `callback`
+    // is empty, every callback aimed at `target`.
+    struct removal {
+        serializable_callback callback;
+        const void* target = nullptr;
+
+        bool matches(const serializable_callback& entry) const
+        {
+            return callback.empty() ? !entry.empty() && entry.target() == target : entry == callback;
+        }
+    };
+
+    // Takes the matching entries out of the pending list and, during a
+    // run, hands the removal over to it.
+    void withdraw(const removal& which);
+
     // Copies the pending entries into the running list and empties the
     // pending one; the number copied (0 when the running list cannot get
     // the room: the entries then stay pending). `removals_seen` gets the
@@ -86,8 +108,8 @@ private:
     list m_pending;
     // Written and read by the running thread only.
     list m_running;
-    // Callbacks removed during a run, for the run to blank; under the lock.
-    u_hvector<serializable_callback, 4> m_removed;
+    // Removals made during a run, for the run to blank; under the lock.
+    u_hvector<removal, 4> m_removed;
     bool m_run_in_progress = false;
     // Bumped under the lock by every removal during a run.
     std::atomic<u32> m_removals{0};

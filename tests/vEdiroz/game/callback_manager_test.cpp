@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/archive/callback_targets_fake.h"
-#include "core/archive/callback_targets_fake.h"
 #include "core/archive/u_archive_storage.h"
 #include "support/log_capture.h"
 #include "vEdiroz/game/callback_manager.h"
@@ -147,6 +146,37 @@ TEST(callback_manager, a_removal_from_another_thread_blanks_the_running_entry)
     list.add(call(steps[1]));
     list.process();
     EXPECT_EQ(order, std::vector<int>{0});
+}
+
+// A dying target takes every call aimed at it, whatever its marks, from the
+// pending list and from a run in progress; a call queued after the removal
+// stays.
+TEST(callback_manager, a_removed_target_takes_all_its_calls_pending_or_running)
+{
+    game_callback_manager list;
+    std::vector<int> order;
+    step steps[4];
+    for (int i = 0; i < 4; ++i)
+        steps[i] = step{i, &order, nullptr, &list, {}, {}};
+    steps[0].removed = call(steps[1]);
+    steps[0].queued = call(steps[1]);
+    steps[0].on_run = [](step& self) {
+        self.list->remove_target(self.removed.target());
+        self.list->add(self.queued);
+    };
+    const u64 temporary = serializable_callback::mark_temporary;
+    list.add(call(steps[0]));
+    list.add(call(steps[1]));
+    list.add(serializable_callback::bind<&step::run>(&steps[1], temporary));
+    list.add(call(steps[2]));
+    list.add(serializable_callback::bind<&step::run>(&steps[2], temporary));
+    list.add(call(steps[3]));
+    list.remove_target(&steps[2]);
+    EXPECT_EQ(list.pending(), 4u);
+    list.process();
+    EXPECT_EQ(order, (std::vector<int>{0, 3}));
+    list.process();
+    EXPECT_EQ(order, (std::vector<int>{0, 3, 1}));
 }
 
 // ---- saved lists -----------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The NPC blocks: the common action pattern (queued activations, one
 // "finish" per activation, proxies expanded, other kinds skipped, a block
-// destroyed while queued), the yaw difference of the scripted action, the
-// go-to, fallback and play-path blocks' calls, failures and level data.
+// destroyed while queued or after its walk reported), the yaw difference
+// of the scripted action, the go-to, fallback and play-path blocks' calls,
+// failures and level data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "../trigger_world.h"
+#include "ai/tasks/base_task.h"
 #include "ai/tasks/patrol_path_task.h"
 #include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
@@ -152,6 +154,27 @@ TEST_F(npc_blocks, a_block_destroyed_while_queued_never_runs)
     queue().process();
     EXPECT_EQ(s_activations, 1) << "only the block that lives";
     delete kept;
+}
+
+// An NPC's walk reports its end or failure from a worker through the game's
+// list (tell_game_thread); the graph may let the block go, as a level ends,
+// before the next frame runs the list.
+TEST_F(npc_blocks, a_play_path_block_destroyed_after_its_walk_reported_takes_the_reports_along)
+{
+    auto& kept = add(graph(), new vs::action_play_patrol_path);
+    auto& finished = listen(kept.finish);
+    auto& failed = listen(kept.failed);
+    run(graph());
+    vs::action_play_path* gone = new vs::action_play_patrol_path;
+    for (vs::action_play_path* block : {gone, static_cast<vs::action_play_path*>(&kept)}) {
+        tell_game_thread(block->on_end_callback());
+        tell_game_thread(block->on_failed_callback());
+    }
+    delete gone;
+    EXPECT_EQ(queue().pending(), 2u) << "only the living block's end and failure";
+    queue().process();
+    EXPECT_EQ(finished.count, 1);
+    EXPECT_EQ(failed.count, 1);
 }
 
 TEST_F(npc_blocks, the_yaw_difference_turns_from_the_facing_to_the_object)
