@@ -185,6 +185,9 @@ void demo_main(int argc, char** argv, const char* usage, const char* show_log, i
         std::fprintf(stderr, "usage: %s\n", usage);
         _exit(2);
     }
+    // Each printed line reaches the log file as it is printed: a run that
+    // crashes or is killed still shows how far it got.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     s_show_log = show_log;
     vfs::set_bundle_folder(argv[1]);
     log_add_callback(log_errors);
