@@ -261,8 +261,9 @@ void aqua_female::show_hitmark(uobject* by, int kind, float amount) const
         g_game->hud->show_hitmark(kind, distance, amount);
 }
 
-// The head's share of a headshot; true when the head took a crit.
-bool aqua_female::headshot_part(hit_info& copy, uobject* by)
+// A head crit sets the applied damage to headshot_kill; a smaller head hit
+// is remembered by the brain and applies none.
+void aqua_female::headshot_part(hit_info& copy, uobject* by)
 {
     const float damage = head_damage();
     uobject* head_object = head_link.object().get();
@@ -282,7 +283,6 @@ bool aqua_female::headshot_part(hit_info& copy, uobject* by)
     }
     head_health_delta += damage;
     head_health = head_entity_health();
-    return true;
 }
 
 // A hit during a crit is held back for the crit's end (never the body's
@@ -295,6 +295,8 @@ void aqua_female::hold_back(hit_info& copy, float& held, uobject* by)
         show_hitmark(by, hitmark_held, held);
 }
 
+// A hit by someone else during a crit is held back before the monster's
+// hit, so the body takes it once, when the crit's end pays it out.
 bool aqua_female::hit(hit_info& h)
 {
     if (health <= 0)
@@ -304,32 +306,32 @@ bool aqua_female::hit(hit_info& h)
     hit_info copy = h;
     uobject* by = copy.initiator.get();
     const bool headshot = is_headshot(copy.bone);
-    bool result = false;
+    const bool own = by == this;
     if (headshot)
         headshot_part(copy, by);
-    else
-        result = monster::hit(copy);
-    if (by == this)
+    if (own && headshot)
         copy.power = 0;
-    else if (playing_sputum_crit)
+    else if (!own && playing_sputum_crit)
         hold_back(copy, sputum_hit_was, by);
-    else if (climb_crit)
+    else if (!own && climb_crit)
         hold_back(copy, climb_hit_was, by);
-    if (headshot)
-        result = monster::hit(copy);
+    const bool result = monster::hit(copy);
     const bool scripted = (npc_flags & base_npc_flag::scripted) != 0;
     if (health > 0 && dying_mask == 0 && !copy.has(hit_info::no_hitmark) && !scripted)
         body_health_delta += before - health;
     return result;
 }
 
-// The held-back damage again, as the last hit's (marked as re-applied).
-void aqua_female::pay_out(float amount)
+// The held-back damage again, as the last hit's (marked as re-applied); the
+// amount is emptied so that a second end pays nothing twice.
+void aqua_female::pay_out(float& amount)
 {
-    if (amount == 0)
+    const float due = amount;
+    amount = 0;
+    if (due == 0)
         return;
     hit_info again = last_hit;
-    again.power = amount;
+    again.power = due;
     again.flags |= hit_info::no_hitmark;
     hit(again);
 }
@@ -348,6 +350,9 @@ void aqua_female::on_sputum_crit_end()
 void aqua_female::on_climb_crit_end()
 {
     climb(climb_none);
+    // The crit has ended whatever the climb was: a flag left up would hold
+    // the payment back again.
+    climb_crit = false;
     pay_out(climb_hit_was);
     if (!is_alive() || dying_mask != 0) {
         died_in_climb_crit = true;

@@ -155,9 +155,11 @@ public:
 
 private:
     template <class Call> void tell_listeners(Call call);
-    bool headshot_part(hit_info& copy, uobject* by);
+    // The head's share of a headshot (the head crit, or the head damage
+    // counted and none applied to the body).
+    void headshot_part(hit_info& copy, uobject* by);
     void hold_back(hit_info& copy, float& held, uobject* by);
-    void pay_out(float amount);
+    void pay_out(float& amount);
     void show_hitmark(uobject* by, int kind, float amount) const;
     void throw_sputum(int mode);
     void play_splash(bool in);
