@@ -18,6 +18,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "game_data/monster_writer.h"
 #include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/aqua/aqua_female_brain_unit.h"
 #include "game/monsters/aqua/aqua_female_scripted_task.h"
@@ -497,6 +498,44 @@ TEST_F(aqua, a_spit_that_outlives_its_thrower_reports_no_initiator)
     thrower = nullptr;
     EXPECT_EQ(spit->missile_weapon::hit_initiator().get(), nullptr) << "the removed body is no initiator";
     EXPECT_NE(spit->hit_initiator().get(), gone) << "the charge never names the gone body";
+}
+
+} // namespace aqua_female_cases
+
+namespace aqua_female_cases {
+
+TEST(aqua_record, the_record_reads_the_writers_keys_and_saves_them_back)
+{
+    vfx::aqua_female_fields fields;
+    fields.normal_crit_bones = {"spine", "pelvis"};
+    fields.surface_sputum_pos = {{30, 2}, {-60, 5}};
+    fields.wait_in_hide_max = 4500;
+    const vfx::bytes bytes = vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, fields);
+    u_archive_ptr in = reader_of(bytes);
+    ASSERT_TRUE(in);
+    af::static_params record;
+    const u16 version = in->r_u16(0, "version");
+    record.load(*in, version);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(record.aqua.normal_crit_bones.size(), 2u);
+    EXPECT_EQ(record.aqua.splash_in_particle, str_shared("splash_in"));
+    EXPECT_EQ(record.hunter_delta_anim, str_shared("hunter_delta"));
+    ASSERT_EQ(record.surface_sputum_pos.size(), 2u);
+    EXPECT_FLOAT_EQ(record.surface_sputum_pos[1].angle, -60);
+    EXPECT_FLOAT_EQ(record.surface_sputum_pos[1].distance, 5);
+    EXPECT_EQ(record.wait_in_hide_max, 4500u);
+
+    const vfx::bytes again = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", version);
+        record.save(out);
+    });
+    u_archive_ptr back = reader_of(again);
+    af::static_params copy;
+    copy.load(*back, back->r_u16(0, "version"));
+    EXPECT_FALSE(back->failed());
+    EXPECT_EQ(copy.surface_sputum_pos.size(), 2u);
+    EXPECT_EQ(copy.aqua.normal_crit_bones.size(), 2u);
+    EXPECT_FLOAT_EQ(copy.wisle_prob, record.wisle_prob);
 }
 
 } // namespace aqua_female_cases
