@@ -539,3 +539,48 @@ TEST(aqua_record, the_record_reads_the_writers_keys_and_saves_them_back)
 }
 
 } // namespace aqua_female_cases
+
+namespace aqua_female_cases {
+
+TEST(aqua_coast, the_coast_action_follows_distance_bearing_draw_timer_and_the_way_off)
+{
+    using c = brain_t;
+    const struct {
+        const char* what;
+        float d, cosine, u;
+        bool early, whistled, cant_exit;
+        c::coast_choice chosen;
+    } cases[] = {
+        {"near and facing: the attack", 2.0f, 0.8f, 0.9f, false, false, false, c::coast_attack},
+        {"near, off to the side, a high draw: into the water", 2.0f, 0.5f, 0.6f, false, false, false,
+         c::coast_fall_in_water},
+        {"near, off to the side, a low draw: onto the ground", 2.0f, 0.5f, 0.4f, false, false, false,
+         c::coast_goto_ground},
+        {"near, off, no way onto the surface: into the water", 2.0f, 0.5f, 0.4f, false, false, true,
+         c::coast_fall_in_water},
+        {"in range before the timer: spit", 8.0f, 0.9f, 0.5f, true, false, false, c::coast_sputum},
+        {"in range before the timer, a high draw: whistle", 8.0f, 0.9f, 0.7f, true, false, false, c::coast_wisle},
+        {"in range after the timer, a low draw: spit", 8.0f, 0.9f, 0.2f, false, false, false, c::coast_sputum},
+        {"in range after the timer: onto the ground", 8.0f, 0.9f, 0.4f, false, false, false, c::coast_goto_ground},
+        {"in range after the timer, no way off: spit", 8.0f, 0.9f, 0.4f, false, false, true, c::coast_sputum},
+        {"in range after the timer: into the water", 8.0f, 0.9f, 0.7f, false, false, false, c::coast_fall_in_water},
+        {"in range after the timer, the highest draws: whistle", 8.0f, 0.9f, 0.8f, false, false, false,
+         c::coast_wisle},
+        {"far, before any whistle: never into the water", 20.0f, 0.9f, 0.1f, false, false, false,
+         c::coast_goto_ground},
+        {"far after a whistle, a low draw: into the water", 20.0f, 0.9f, 0.1f, false, true, false,
+         c::coast_fall_in_water},
+        {"far, no way off: whistle", 20.0f, 0.9f, 0.4f, false, false, true, c::coast_wisle},
+        {"in range but facing away counts as far", 8.0f, 0.5f, 0.4f, false, false, false, c::coast_goto_ground},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(c::choose_coast(k.d, k.cosine, k.u, k.early, k.whistled, k.cant_exit), k.chosen);
+    }
+    EXPECT_EQ(c::coast_action_name(c::coast_attack), str_shared("coast_attack"));
+    EXPECT_EQ(c::coast_action_name(c::coast_wisle), str_shared("coast_wisle"));
+    EXPECT_NEAR(c::yaw_cosine({0, 0, 1, 0}, {1, 5, 1, 0}), 0.70710677f, 1e-5f) << "only the yaw counts";
+    EXPECT_NEAR(c::yaw_cosine({0, 0, 0, 0}, {0, 0, 1, 0}), 1.0f, 1e-5f) << "a zero vector's yaw is 0";
+}
+
+} // namespace aqua_female_cases

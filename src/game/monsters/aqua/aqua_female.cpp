@@ -28,7 +28,7 @@ struct aqua_names {
         default_part{"default"}, locator{"throw_weapon_locator"};
 };
 
-const aqua_names& names()
+const aqua_names& body_names()
 {
     static const aqua_names table;
     return table;
@@ -269,7 +269,7 @@ void aqua_female::headshot_part(hit_info& copy, uobject* by)
     uobject* head_object = head_link.object().get();
     const static_params& p = aqua_params();
     if (head_object && damage >= p.aqua.crit_headshot) {
-        head_object->play_motion({.animation = p.aqua.crit_headshot_anim, .bone_part = names().default_part}, {});
+        head_object->play_motion({.animation = p.aqua.crit_headshot_anim, .bone_part = body_names().default_part}, {});
         copy.power = headshot_kill;
     } else {
         aqua_female_brain_unit* brain = aqua_female_brain();
@@ -390,7 +390,7 @@ void aqua_female::play_die_spec_request(str_shared& motion, const hit_info& h) c
 {
     (void)h;
     auto* self = const_cast<aqua_female*>(this);
-    const aqua_names& n = names();
+    const aqua_names& n = body_names();
     if (sputum_state == sputum_surface && can_play(n.surface_sputum_death)) {
         motion = n.surface_sputum_death;
         self->sputum_state = sputum_none;
@@ -423,7 +423,7 @@ void aqua_female::play_die_spec_request(str_shared& motion, const hit_info& h) c
 void aqua_female::throw_sputum(int mode)
 {
     const monster::static_params& p = monster_params();
-    do_throw_weapon(mode, p.throw_weapon_locator.size() ? p.throw_weapon_locator : names().locator,
+    do_throw_weapon(mode, p.throw_weapon_locator.size() ? p.throw_weapon_locator : body_names().locator,
                     p.throw_weapon_time, p.throw_weapon_speed);
 }
 

@@ -120,6 +120,30 @@ public:
     bool need_turn_before_move() const override { return true; }
     float hit_from_dist() const { return 10.0f; }
 
+    // ---- the coast and the whistle (aqua_female_coast.cpp) ----
+    enum coast_choice : u8 { coast_attack, coast_fall_in_water, coast_goto_ground, coast_sputum, coast_wisle };
+    // The coast's choice at distance `d` from the enemy, cosine `c` between
+    // the head's direction and the enemy's, the draw `u` (0..1), before the
+    // coast timer (`early`), after a whistle (`whistled`), with a way onto
+    // the surface or none (`cant_exit`).
+    static coast_choice choose_coast(float d, float c, float u, bool early, bool whistled, bool cant_exit);
+    // The coast's action for the brain now (empty off the coast); an
+    // attack switches the additional attack shell on, a whistle marks it.
+    str_shared coast_action();
+    static const str_shared& coast_action_name(coast_choice choice);
+    // Whether a whistle may play: timer passed, an NPC enemy within the
+    // record's angle and beyond its distance, a draw within its chance;
+    // then the timer moves on by the cooldown.
+    bool whistle_test();
+    // The yaw-only cosine of the head's direction and the way to the
+    // enemy's head (0 for a zero vector).
+    static float yaw_cosine(const _vector& head_dir, const _vector& to_enemy);
+    // Asks the action (through "reset" when it is the current one).
+    void start_current_action(const str_shared& action);
+    // The end of a target action in the spit, whistle and coast scripts;
+    // 0 while it runs.
+    int target_action_run(base_task& task, const str_shared& action);
+
     // ---- the parts (aqua_female_parts.cpp) ----
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;

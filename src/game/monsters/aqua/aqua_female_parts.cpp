@@ -116,6 +116,12 @@ int aqua_female_brain_unit::part_start(base_task& task, const ai_script_part& pa
     case ai::part_target_action:
         if (script == ai::scr_aqua_male_small_sprint_attack)
             return on_part_completed(task, false);
+        if (script == ai::scr_aqua_female_wisle && !whistle_test())
+            return on_part_completed(task, false);
+        if (script == ai::scr_aqua_female_coast && part._data_0.string() == coast_action_name(coast_sputum)) {
+            start_current_action(coast_action());
+            return 0;
+        }
         if ((script == ai::scr_aqua_female_water_sputum || script == ai::scr_aqua_female_surface_sputum) && body &&
             enemy.get() && distance(enemy.get()->xform.c, body->xform.c) > sputum_dist_max())
             return on_part_completed(task, false);
@@ -244,6 +250,15 @@ int aqua_female_brain_unit::part_run(base_task& task, const ai_script_part& part
         return 0;
     case ai::part_aqua_monster_wait_in_hide:
         return part_wait_in_hide_run(task);
+    case ai::part_target_action: {
+        const ai::scripts script = current_script();
+        if (script == ai::scr_aqua_female_coast)
+            return target_action_run(task, current_action.name);
+        if (script == ai::scr_aqua_female_water_sputum || script == ai::scr_aqua_female_surface_sputum ||
+            script == ai::scr_aqua_female_wisle)
+            return target_action_run(task, part._data_0.string());
+        break;
+    }
     default:
         break;
     }
