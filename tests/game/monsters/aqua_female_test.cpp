@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ai/cover/ucover.h"
+#include "ai/cover_writer.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -581,6 +582,111 @@ TEST(aqua_coast, the_coast_action_follows_distance_bearing_draw_timer_and_the_wa
     EXPECT_EQ(c::coast_action_name(c::coast_wisle), str_shared("coast_wisle"));
     EXPECT_NEAR(c::yaw_cosine({0, 0, 1, 0}, {1, 5, 1, 0}), 0.70710677f, 1e-5f) << "only the yaw counts";
     EXPECT_NEAR(c::yaw_cosine({0, 0, 0, 0}, {0, 0, 1, 0}), 1.0f, 1e-5f) << "a zero vector's yaw is 0";
+}
+
+} // namespace aqua_female_cases
+
+namespace aqua_female_cases {
+
+class aqua_covers : public aqua {
+protected:
+    void SetUp() override
+    {
+        aqua::SetUp();
+        ucover_manager->unload_dynamic();
+        cover_files::level_spec level;
+        for (const auto& [z, type] : {std::pair{0.0f, u8(af::cover_climb_out)}, {2.0f, u8(af::cover_onto_surface_b)},
+                                      {4.0f, u8(7)}}) {
+            cover_files::cover_spec c;
+            c.position[2] = z;
+            c.cover_type = type;
+            level.covers.push_back(c);
+        }
+        for (u16 to : {1, 2}) {
+            cover_files::link_spec l;
+            l.from = 0;
+            l.to = to;
+            level.links.push_back(l);
+        }
+        const std::vector<u8> file = cover_files::level_file(level);
+        ASSERT_TRUE(ucover_manager->load_level_file(file.data(), u32(file.size())));
+        ASSERT_TRUE(ucover_manager->cover_types.resize(20));
+        record.coast_attack_forward_add_anim = str_shared("forward");
+        record.coast_attack_right_add_anim = str_shared("right");
+        record.coast_attack_left_add_anim = str_shared("left");
+        brain->enemy = foe.get();
+    }
+    void TearDown() override
+    {
+        ucover_manager->unload_dynamic();
+        ucover_manager->cover_types.clear();
+        aqua::TearDown();
+    }
+    const ucover::link& link_to(u16 to) const { return ucover_manager->links[to - 1]; }
+};
+
+TEST_F(aqua_covers, a_jump_out_of_the_water_near_the_enemy_before_the_bank_is_a_coast_attack)
+{
+    const struct {
+        const char* what;
+        float x, z;
+        u16 to;
+        bool hiding;
+        const char* add;
+    } cases[] = {
+        {"straight ahead of the bank: forward", 0, 3.5f, 1, false, "forward"},
+        // The side is the sign of the vertical part of (enemy direction x
+        // cover normal): positive to the right.
+        {"ahead, toward -x: the cross product's y is positive", -1.0f, 3.0f, 1, false, "right"},
+        {"ahead, toward +x: negative", 1.0f, 3.0f, 1, false, "left"},
+        {"within reach but more than 45 degrees off: an ordinary jump", 2.0f, 2.5f, 1, false, nullptr},
+        {"beyond 2.5 m: an ordinary jump", 0, 5.0f, 1, false, nullptr},
+        {"while hiding: an ordinary jump", 0, 3.5f, 1, true, nullptr},
+        {"onto a cover of another type: an ordinary jump", 0, 5.5f, 2, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->enemy_pos = {c.x, 0, c.z};
+        brain->preconds = {};
+        if (c.hiding)
+            brain->preconds.set(ai::precond_aqua_monster_hide);
+        str_shared add;
+        EXPECT_EQ(brain->coast_jump(link_to(c.to), add), c.add != nullptr);
+        if (c.add)
+            EXPECT_EQ(add, str_shared(c.add));
+    }
+}
+
+TEST_F(aqua_covers, a_hunters_paths_take_no_link_out_of_the_water)
+{
+    const ucover::cover* out = &ucover_manager->covers[0];
+    const ucover::cover* bank = &ucover_manager->covers[1];
+    brain->my_state_value = brain_t::role_struggle;
+    EXPECT_TRUE(brain->pathfind_link_validator().empty()) << "a struggler's paths are not filtered";
+    brain->my_state_value = brain_t::role_hunter;
+    ASSERT_FALSE(brain->pathfind_link_validator().empty());
+    EXPECT_EQ(brain->pathfind_link_validator()(out, bank), 0) << "a link from a climb-out cover";
+    EXPECT_EQ(brain->pathfind_link_validator()(bank, out), 1);
+    ucover_manager->covers[1].cover_type_id = 30;
+    EXPECT_EQ(brain->pathfind_link_validator()(bank, out), 0) << "a type beyond the table";
+    body->npc_flags |= base_npc_flag::scripted;
+    EXPECT_TRUE(brain->pathfind_link_validator().empty()) << "a scripted body's paths are not filtered";
+}
+
+TEST_F(aqua, the_wait_in_hiding_holds_until_its_time_or_a_hit_past_the_thresholds)
+{
+    record.hide_interrupt_body_health = 20;
+    record.hide_interrupt_head_health = 5;
+    brain->am_state(brain_t::am_water);
+    body->wait_in_hide = true;
+    body->body_health_delta = 3;
+    EXPECT_LT(brain->wait_in_hide_time(), 1500u);
+    EXPECT_FALSE(brain->hide_interrupted());
+    body->head_health_delta = 5;
+    EXPECT_TRUE(brain->hide_interrupted()) << "the head's threshold reached";
+    body->head_health_delta = 0;
+    body->body_health_delta = 25;
+    EXPECT_TRUE(brain->hide_interrupted()) << "the body's threshold passed";
 }
 
 } // namespace aqua_female_cases

@@ -1,6 +1,7 @@
 #include "game/monsters/aqua/aqua_female_brain_unit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ai/cover/ucover.h"
 #include "animation/skeleton/skeleton.h"
@@ -127,22 +128,16 @@ void aqua_female_brain_unit::select_my_state()
         my_state(role_struggle);
 }
 
-float aqua_female_brain_unit::sputum_dist_min() const
+// The role's spit window (min, max); the default for a brain with no role.
+std::pair<float, float> aqua_female_brain_unit::sputum_window() const
 {
     const aqua_female* body = object();
-    if (!body || my_state_value == role_unset || my_state_value == role_none)
-        return default_sputum_dist;
+    if (!body || (my_state_value != role_hunter && my_state_value != role_struggle))
+        return {default_sputum_dist, default_sputum_dist};
     const aqua_female::static_params& p = body->aqua_params();
-    return my_state_value == role_struggle ? p.surface_sputum_dist_min : p.water_sputum_dist_min;
-}
-
-float aqua_female_brain_unit::sputum_dist_max() const
-{
-    const aqua_female* body = object();
-    if (!body || my_state_value == role_unset || my_state_value == role_none)
-        return default_sputum_dist;
-    const aqua_female::static_params& p = body->aqua_params();
-    return my_state_value == role_struggle ? p.surface_sputum_dist_max : p.water_sputum_dist_max;
+    if (my_state_value == role_struggle)
+        return {p.surface_sputum_dist_min, p.surface_sputum_dist_max};
+    return {p.water_sputum_dist_min, p.water_sputum_dist_max};
 }
 
 // ---- level data and saves ---------------------------------------------------------------

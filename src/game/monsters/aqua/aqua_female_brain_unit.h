@@ -29,6 +29,8 @@
 // task-pool worker for the heavy update), like every monster brain; no
 // lock of its own.
 
+#include <utility>
+
 #include "game/monsters/monster_brain_unit.h"
 
 class aqua_female;
@@ -83,8 +85,9 @@ public:
     void my_state(u8 state);
     void allowed_state(u8 state);
     void select_my_state();
-    float sputum_dist_min() const;
-    float sputum_dist_max() const;
+    float sputum_dist_min() const { return sputum_window().first; }
+    float sputum_dist_max() const { return sputum_window().second; }
+    std::pair<float, float> sputum_window() const;
 
     // ---- level data and saves ----
     void load_dynamic(u_archive& in, u16 version) override;
