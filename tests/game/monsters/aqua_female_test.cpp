@@ -486,6 +486,15 @@ TEST_F(aqua, the_slow_type_in_water_and_the_wait_in_hiding)
     }
     record.wait_in_hide_max = 0;
     EXPECT_EQ(brain->wait_in_hide_time(), 500u) << "with no maximum: exactly the minimum";
+
+    const struct {
+        u8 role;
+        float min, max;
+    } windows[] = {{brain_t::role_hunter, 4, 20}, {brain_t::role_struggle, 3, 12}, {brain_t::role_unset, 6, 6}};
+    for (const auto& w : windows) {
+        brain->my_state_value = w.role;
+        EXPECT_EQ(brain->sputum_window(), std::make_pair(w.min, w.max)) << "the spit window of role " << int(w.role);
+    }
 }
 
 TEST_F(aqua, a_spit_that_outlives_its_thrower_reports_no_initiator)

@@ -172,4 +172,7 @@ private:
     int part_surface_sputum_prepare(base_task& task);
     int part_wait_in_hide_run(base_task& task);
     int part_wait_for_movement_run(base_task& task, const ai_script_part& part);
+    int hide_spit_test(base_task& task, const ai_script_part& part);
+    bool spit_distance_reached(float d) const;
+    int spit_approach_run(base_task& task, const ai_script_part& part);
 };

@@ -27,6 +27,18 @@ float distance(const _vector& a, const _vector& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+const str_shared& water_sputum_action()
+{
+    static const str_shared name("water_sputum");
+    return name;
+}
+
+const str_shared& surface_sputum_action()
+{
+    static const str_shared name("surface_sputum");
+    return name;
+}
+
 bool in_hide_script(ai::scripts s)
 {
     return s == ai::scr_aqua_monster_hide || s == ai::scr_aqua_female_sputum_hide;
@@ -121,6 +133,12 @@ int aqua_female_brain_unit::part_start(base_task& task, const ai_script_part& pa
         if (script == ai::scr_aqua_female_coast && part._data_0.string() == coast_action_name(coast_sputum)) {
             start_current_action(coast_action());
             return 0;
+        }
+        if (script == ai::scr_aqua_female_sputum_hold_aloof && is_hunter_in_water() &&
+            part._data_0.string() == surface_sputum_action()) {
+            ai_script_part water = part;
+            water._data_0 = ai_script_part::value::string(water_sputum_action());
+            return chain_part_start(task, water);
         }
         if ((script == ai::scr_aqua_female_water_sputum || script == ai::scr_aqua_female_surface_sputum) && body &&
             enemy.get() && distance(enemy.get()->xform.c, body->xform.c) > sputum_dist_max())
@@ -218,7 +236,7 @@ int aqua_female_brain_unit::part_surface_sputum_prepare(base_task& task)
 int aqua_female_brain_unit::part_wait_for_movement_run(base_task& task, const ai_script_part& part)
 {
     aqua_female* body = object();
-    if (current_script() != ai::scr_aqua_monster_hide || !body)
+    if (!body)
         return monster_brain_unit::part_run(task, part);
     if (body->wait_in_hide)
         return 0;
@@ -234,11 +252,69 @@ int aqua_female_brain_unit::part_wait_for_movement_run(base_task& task, const ai
     return on_part_completed(task, false);
 }
 
+// The spit position's test while hiding: every 200-500 ms a hold-aloof
+// goal round the enemy is tried (and dropped again); from there within the
+// spit's reach, hiding ends and the spit from a distance follows. -1 while
+// nothing ends.
+int aqua_female_brain_unit::hide_spit_test(base_task& task, const ai_script_part& part)
+{
+    uobject* foe = enemy.get();
+    if (!foe || clock_now() < hold_aloof_timer)
+        return -1;
+    hold_aloof_timer = std::max(hold_aloof_timer, ai::deadline(clock_now(), 200 + urandom::game.draw() % 300));
+    const bool set = hold_aloof_round(*this, *foe, sputum_dist_min(), sputum_dist_max()) != 0;
+    const _vector goal = animation.path_manager.goalpos_value;
+    animation.clear_goal(1, 1);
+    if (!set || distance(goal, foe->xform.c) > sputum_dist_max())
+        return -1;
+    preconds.reset(ai::precond_aqua_monster_hide);
+    if (part.code == ai::part_aqua_female_try_sputum)
+        return on_part_completed(task, false);
+    return chain_part_start(task, ai::part_set_scr, ai::scr_aqua_female_sputum_hold_aloof, str_shared());
+}
+
+// Whether the spit from a distance may stop early at distance `d` from the
+// enemy: within the window's near half and a drawn part of its far half.
+bool aqua_female_brain_unit::spit_distance_reached(float d) const
+{
+    const auto [min, max] = sputum_window();
+    const float mid = (min + max) * 0.5f;
+    return d >= min && d < mid + urandom::game.unit() * (max - mid);
+}
+
+int aqua_female_brain_unit::spit_approach_run(base_task& task, const ai_script_part& part)
+{
+    aqua_female* body = object();
+    uobject* foe = enemy.get();
+    const ai::scripts script = current_script();
+    if (script == ai::scr_aqua_female_sputum_hold_aloof && body && foe) {
+        const bool stored = !std::isnan(last_sputum_hold_aloof.x);
+        if (is_hunter_in_water() && stored &&
+            distance(last_sputum_hold_aloof, foe->xform.c) > body->aqua_params().water_sputum_dist_max) {
+            preconds.set(ai::precond_aqua_monster_hide);
+            return on_part_failed(task, "sputum_dist_max < dist");
+        }
+        if (spit_distance_reached(distance(foe->xform.c, body->xform.c)))
+            return on_part_completed(task, false);
+    }
+    if (script == ai::scr_aqua_monster_chase_enemy && body && is_struggle_on_surface() &&
+        spit_distance_reached(distance({enemy_pos.x, enemy_pos.y, enemy_pos.z, 1}, body->xform.c)))
+        return on_part_completed(task, false);
+    return monster_brain_unit::part_run(task, part);
+}
+
 int aqua_female_brain_unit::part_run(base_task& task, const ai_script_part& part)
 {
     aqua_female* body = object();
+    const bool waiting = part.code == ai::part_wait || part.code == ai::part_wait_random ||
+                         part.code == ai::part_wait_for_movement || part.code == ai::part_aqua_female_try_sputum;
+    if (waiting && current_script() == ai::scr_aqua_female_sputum_hide)
+        if (const int done = hide_spit_test(task, part); done >= 0)
+            return done;
     switch (part.code) {
     case ai::part_wait_for_movement:
+        if (current_script() != ai::scr_aqua_monster_hide)
+            return spit_approach_run(task, part);
         return part_wait_for_movement_run(task, part);
     case ai::part_big_flinch:
         if (climb() || (body && body->climb_crit))
