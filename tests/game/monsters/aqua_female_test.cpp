@@ -699,3 +699,24 @@ TEST_F(aqua, the_wait_in_hiding_holds_until_its_time_or_a_hit_past_the_threshold
 }
 
 } // namespace aqua_female_cases
+
+namespace aqua_female_cases {
+
+TEST_F(aqua, a_new_aqua_female_starts_with_no_spit_no_climb_no_role_and_no_points)
+{
+    gtl::intrusive_ptr<aqua_body> fresh{new aqua_body};
+    fresh->_construct();
+    EXPECT_EQ(fresh->sputum_state, af::sputum_none);
+    EXPECT_EQ(fresh->climb_mode, af::climb_none);
+    EXPECT_EQ(fresh->last_hit.fraction, 65535);
+    EXPECT_TRUE(std::isnan(fresh->last_hit.point.x)) << "the last hit's position starts invalid";
+    EXPECT_FLOAT_EQ(fresh->head_health, af::head_health_unread);
+    const brain_t* mind = fresh->aqua_female_brain();
+    ASSERT_NE(mind, nullptr);
+    EXPECT_EQ(mind->my_state_value, brain_t::role_unset);
+    EXPECT_TRUE(std::isnan(mind->last_sputum_hold_aloof.x));
+    EXPECT_EQ(mind->wisle_timer, 0u);
+    EXPECT_EQ(mind->task().debug_info(), std::string("aqua_female_scripted")) << "her own scripted task";
+}
+
+} // namespace aqua_female_cases
