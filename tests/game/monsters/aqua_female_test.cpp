@@ -291,6 +291,14 @@ TEST_F(aqua, the_head_takes_a_headshot_a_crit_sets_999_and_a_small_one_applies_n
 
     body->head_link = nullptr;
     EXPECT_EQ(body->head_entity_health(), 0.0f) << "without a head entity the head counts from 0";
+    gtl::intrusive_ptr<aqua_body> headless{new aqua_body};
+    headless->params = &record;
+    headless->health = 100;
+    headless->_construct();
+    headless->bone_head = 3;
+    h = hit_by(foe.get(), 5, 3);
+    headless->hit(h);
+    EXPECT_LT(headless->health, 100.0f) << "without a head entity a hit on the head bone hurts the body";
 }
 
 TEST_F(aqua, small_hits_friends_and_hits_by_nobody_start_no_crit)

@@ -261,6 +261,12 @@ void aqua_female::show_hitmark(uobject* by, int kind, float amount) const
         g_game->hud->show_hitmark(kind, distance, amount);
 }
 
+bool aqua_female::is_headshot(u16 bone) const
+{
+    const bool head_entity = const_cast<u_link&>(head_link).object().get() != nullptr;
+    return (head_entity && bone != no_bone && bone == bone_head) || monster::is_headshot(bone);
+}
+
 // A head crit sets the applied damage to headshot_kill; a smaller head hit
 // is remembered by the brain and applies none.
 void aqua_female::headshot_part(hit_info& copy, uobject* by)

@@ -110,9 +110,11 @@ public:
 
     // ---- hits and crits ----
     bool hit(hit_info& h) override;
-    // A hit on the body's head bone, or the parent's rule for an attached
+    // A hit on the body's head bone while a separate head entity takes the
+    // head's damage (without one the head is body like the rest: a headshot
+    // would apply nothing anywhere), or the parent's rule for an attached
     // body.
-    bool is_headshot(u16 bone) const override { return (bone != 0xFFFF && bone == bone_head) || monster::is_headshot(bone); }
+    bool is_headshot(u16 bone) const override;
     u32 damage_handle_preset_id() const override;
     bool use_dhp_deltas() const override { return true; }
     void play_die_spec_request(str_shared& name, const hit_info& h) const override;
