@@ -159,7 +159,11 @@ int aqua_female_brain_unit::part_start(base_task& task, const ai_script_part& pa
     default:
         break;
     }
-    return monster_brain_unit::part_start(task, part);
+    // A walking part sets the requested movement type: the water's rule
+    // applies to it at once.
+    const int done = monster_brain_unit::part_start(task, part);
+    movement_type = effective_movement_type();
+    return done;
 }
 
 int aqua_female_brain_unit::part_sputum_hold_aloof(base_task& task)
