@@ -2407,6 +2407,20 @@ void monster_class_seeds(seed_folder& seeds)
     }
     seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, reversed));
     seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, {{}, 0.5f, 0.2f}));
+    // The aqua female: her record as the demo writes it, no crit bones and
+    // no spit positions, a thousand crit bones, healths that are no number.
+    seeds.add("monster_params", vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, {}));
+    vfx::aqua_female_fields bare;
+    bare.normal_crit_bones.clear();
+    bare.surface_sputum_pos.clear();
+    seeds.add("monster_params", vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, bare));
+    vfx::aqua_female_fields many;
+    many.normal_crit_bones.assign(1000, "spine");
+    seeds.add("monster_params", vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, many));
+    vfx::aqua_female_fields odd;
+    odd.crit_headshot = odd.climb_crit_head_health = odd.water_crit_head_health = std::numeric_limits<float>::quiet_NaN();
+    odd.hide_interrupt_body_health = odd.sputum_crit_head_health = std::numeric_limits<float>::quiet_NaN();
+    seeds.add("monster_params", vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, odd));
     const vfx::bytes whole = vfx::monster_static_record({}, {}, lists);
     const vfx::bytes tail = archive_bytes(0, [&](u_archive& out) { vfx::write_monster_fields(out, lists); });
     if (whole.size() > tail.size())
@@ -4401,6 +4415,51 @@ void npc_state_seeds(seed_folder& seeds)
               joined({{2}, placed(monster_npc, [](u_archive& out) { out.w_bool(0, "always_crack_ice", "bool", true); })}));
     seeds.add("npc_state", joined({{3}, harpy_saved(1, 0x07, -0.003f)}));
     seeds.add("npc_state", joined({{3}, harpy_saved(9, 0xFF, std::numeric_limits<float>::quiet_NaN())}));
+    // The aqua female (bit 2): her level data with the brain's roles, then
+    // her save state: a role of 200, a spit point that is no number, a
+    // climb and a spit of no known value.
+    vfx::npc_level_fields aqua_npc;
+    aqua_npc.brain = [](u_archive& b) {
+        vfx::write_monster_brain_level_data(b, {});
+        vfx::write_aqua_female_brain_level_data(b, {});
+    };
+    aqua_npc.presets = [](u_archive& out) {
+        for (const char* key : {"water_damage_handle_preset", "climb_damage_handle_preset",
+                                "spt_water_damage_handle_preset", "spt_surface_damage_handle_preset"})
+            out.w_u32(0, key, "u32", 0);
+    };
+    const auto aqua_placed = placed(aqua_npc, [](u_archive& out) {
+        out.w_entity_link(0, "head", "entity_link", 0xFFFF);
+        out.w_fp32(0, "water_level", "fp32", 0.5f);
+    });
+    seeds.add("npc_state", joined({{4}, aqua_placed}));
+    const auto aqua_saved = [&](u8 role, float x, u8 climb, u8 spit) {
+        return archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 4060});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [&](u_archive& b) {
+                                            vfx::write_monster_brain_active(b, {});
+                                            vfx::write_aqua_female_brain_active(
+                                                b, {.my_state = role, .last_sputum_hold_aloof = {x, 1, 2},
+                                                    .wisle_timer = 0xFFFFFFFFu, .coast_timer = 400});
+                                        }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+            out.w_fp32(0, "_head_health", "fp32", x);
+            out.w_u8(0, "_climb", "u8", climb);
+            out.w_fp32(0, "_head_health_delta", "fp32", x);
+            out.w_fp32(0, "_body_health_delta", "fp32", 0);
+            out.w_fp32(0, "_climb_hit_was", "fp32", x);
+            out.w_bool8_bits(0, "_flags", "bool8", 0x0F);
+            out.w_u8(0, "_sputum", "u8", spit);
+            out.w_fp32(0, "_sputum_hit_was", "fp32", x);
+            out.w_bool(0, "_playing_sputum_crit", "bool", true);
+            out.w_bool(0, "_sputum_die", "bool", false);
+            out.w_bool(0, "_wait_in_hide", "bool", true);
+        });
+    };
+    seeds.add("npc_state", joined({{5}, aqua_saved(1, 3, 255, 0)}));
+    seeds.add("npc_state", joined({{5}, aqua_saved(200, std::numeric_limits<float>::quiet_NaN(), 7, 9)}));
     seeds.add("npc_state", joined({{0}, placed({.dying_from = 9, .flags = 0xFF, .offmesh_penalty = 3})}));
     seeds.add("npc_state", joined({{1}, saved({.brain = brain})}));
     vfx::npc_active_fields past;

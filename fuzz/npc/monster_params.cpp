@@ -1,10 +1,11 @@
 // A monster kind's class record (its options byte first, then the version)
 // as the kind's manager hands it to monster::static_params, the lurker's,
-// the watchman's, the ameba's, the harpy's and the ziruver female's: a
-// record read whole saves flat and loads back the same, the name lists
-// keeping their counts (a count past the data reads no names), the
-// female's action sections their bounds (a missing section reads as
-// zeros, reversed bounds as they stand).
+// the watchman's, the ameba's, the harpy's, the ziruver female's and the
+// aqua female's: a record read whole saves flat and loads back the same,
+// the name lists keeping their counts (a count past the data reads no
+// names), the female's action sections their bounds (a missing section
+// reads as zeros, reversed bounds as they stand), the aqua female's crit
+// bones and spit positions their counts.
 #include <cstdint>
 
 #include "archive_input.h"
@@ -13,6 +14,7 @@
 #include "fuzz_check.h"
 #include "fuzz_target.h"
 #include "game/monsters/ameba.h"
+#include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/ziruver_female.h"
@@ -39,6 +41,13 @@ void check_kind_fields(const ziruver_female::static_params& a, const ziruver_fem
         check(a.actions[i].cooldown_min == b.actions[i].cooldown_min &&
               a.actions[i].cooldown_max == b.actions[i].cooldown_max);
     }
+}
+
+void check_kind_fields(const aqua_female::static_params& a, const aqua_female::static_params& b)
+{
+    check(a.aqua.normal_crit_bones.size() == b.aqua.normal_crit_bones.size());
+    check(a.surface_sputum_pos.size() == b.surface_sputum_pos.size());
+    check(a.aqua.slow_speed_mov_type == b.aqua.slow_speed_mov_type && a.wait_in_hide_max == b.wait_in_hide_max);
 }
 
 template <class Record>
@@ -83,5 +92,6 @@ FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
     check_round_trip<ameba::static_params>(data, size, ameba::static_params::last_named_keys + 1);
     check_round_trip<harpy::static_params>(data, size);
     check_round_trip<ziruver_female::static_params>(data, size);
+    check_round_trip<aqua_female::static_params>(data, size);
     return 0;
 }

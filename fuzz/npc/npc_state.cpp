@@ -2,10 +2,13 @@
 // byte picks the layer (bit 0 clear the level data, set the save state,
 // read after a plain level data) and the body (bit 1 clear the simple NPC,
 // set the harpy, a monster with the monster's move-mode byte and the
-// harpy's flags, ice stamp and fall rate), the rest is the archive. The
-// readers must stay inside the bytes, keep the death kind within 0-2, the
-// graph parameters within their bound, the move mode within 0-2 and the
-// fall rate finite, and save what they loaded.
+// harpy's flags, ice stamp and fall rate; bit 2 set the aqua female, with
+// her water part, spit state and her brain's roles, point and timers), the
+// rest is the archive. The readers must stay inside the bytes, keep the
+// death kind within 0-2, the graph parameters within their bound, the move
+// mode within 0-2, the fall rate finite, the aqua female's climb, spit and
+// role within their values and her spit point finite or unset, and save
+// what they loaded.
 
 #include <cmath>
 #include <cstddef>
@@ -14,6 +17,8 @@
 #include "archive_input.h"
 #include "fuzz_check.h"
 #include "fuzz_target.h"
+#include "game/monsters/aqua/aqua_female.h"
+#include "game/monsters/aqua/aqua_female_brain_unit.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/npc/simple.h"
 #include "objects/spawning/uobject_t.h"
@@ -22,6 +27,7 @@ namespace {
 
 using simple_body = uobject_t<simple, 0, 25>;
 using harpy_body = uobject_t<harpy, 0, 25>;
+using aqua_body = uobject_t<aqua_female, 0, 25>;
 
 void check_kind(const simple&) {}
 
@@ -29,6 +35,22 @@ void check_kind(const harpy& body)
 {
     check(body.vs_mmode <= monster::mmode_passive);
     check(std::isfinite(body.adjust_ground_dist));
+}
+
+void check_kind(const aqua_female& body)
+{
+    check(body.vs_mmode <= monster::mmode_passive);
+    check(body.climb_mode <= aqua_monster_params::climb_into_water || body.climb_mode == aqua_monster_params::climb_none);
+    check(body.sputum_state <= aqua_female::sputum_coast || body.sputum_state == aqua_female::sputum_none);
+    check(std::isfinite(body.sputum_hit_was) && std::isfinite(body.climb_hit_was));
+    const aqua_female_brain_unit* brain = body.aqua_female_brain();
+    check(brain != nullptr);
+    const u8 role = brain->my_state_value;
+    check(role == aqua_female_brain_unit::role_hunter || role == aqua_female_brain_unit::role_struggle ||
+          role == aqua_female_brain_unit::role_unset);
+    const _vector& p = brain->last_sputum_hold_aloof;
+    check((std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) ||
+          (std::isnan(p.x) && std::isnan(p.y) && std::isnan(p.z)));
 }
 
 template <class Body>
@@ -62,7 +84,9 @@ FUZZ_TARGET(npc_state)(const uint8_t* data, size_t size)
     if (!input.archive)
         return 0;
     const bool active = (data[0] & 1) != 0;
-    if (data[0] & 2)
+    if (data[0] & 4)
+        read_body<aqua_body>(*input.archive, active);
+    else if (data[0] & 2)
         read_body<harpy_body>(*input.archive, active);
     else
         read_body<simple_body>(*input.archive, active);

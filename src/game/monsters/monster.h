@@ -154,7 +154,7 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
 
-private:
+protected:
     // The world point of the attachment point `id` of the body's model.
     _vector attp_world_point(const uskeleton::skeleton& bones, u16 id) const;
     // The model's skeleton, or null.

@@ -5,6 +5,7 @@
 // placeholder.
 
 #include "game/monsters/ameba.h"
+#include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/plain_bodies.h"
 #include "game/monsters/plain_monsters.h"
@@ -31,5 +32,5 @@ using big_mother_kind = big_mother;
 using arahind_kind = placeholder_kind<centity>;
 using aqua_male_big_kind = placeholder_kind<centity>;
 using aqua_male_small_kind = placeholder_kind<centity>;
-using aqua_female_kind = placeholder_kind<centity>;
+using aqua_female_kind = aqua_female;
 using grizly_kind = grizly;

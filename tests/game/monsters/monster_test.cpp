@@ -86,7 +86,8 @@ kind_answers made_by_manager(u32 class_id)
                  {"lurker", object->dcast_lurker() != nullptr},
                  {"ameba", object->dcast_ameba() != nullptr},
                  {"ziruver_female", object->dcast_ziruver_female() != nullptr},
-                 {"harpy", object->dcast_harpy() != nullptr}};
+                 {"harpy", object->dcast_harpy() != nullptr},
+                 {"aqua_female", object->dcast_aqua_female() != nullptr}};
     for (const auto& cast : casts)
         if (cast.is)
             out.casts.emplace_back(cast.name);
@@ -103,6 +104,7 @@ kind_answers made_by_manager(u32 class_id)
                      : std::is_same_v<kind_record, ameba::static_params>    ? "ameba"
                      : std::is_same_v<kind_record, harpy::static_params>    ? "harpy"
                      : std::is_same_v<kind_record, ziruver_female::static_params> ? "ziruver_female"
+                     : std::is_same_v<kind_record, aqua_female::static_params>    ? "aqua_female"
                                                                             : "";
     out.record_class = object->params ? object->params->info.class_id : 0;
     return out;
@@ -134,6 +136,7 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         {"NOSACH", made_by_manager<ziruver_female_kind>, {"ziruver_female"}, false, false, "vss_ver_6",
          "ziruver_female"},
         {"HARPY", made_by_manager<harpy_kind>, {"harpy"}, false, true, "vss_ver_6", "harpy"},
+        {"AQUA_FEMALE", made_by_manager<aqua_female_kind>, {"aqua_female"}, false, true, "vss_ver_6", "aqua_female"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.class_name);
@@ -149,7 +152,9 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
         EXPECT_EQ(got.dhp_deltas, c.dhp_deltas);
         EXPECT_EQ(got.vss_ver, c.vss_ver);
         EXPECT_EQ(got.own_record, c.own_record);
-        EXPECT_EQ(got.throws, c.casts == std::vector<std::string>{"ziruver_female"}) << "only the female throws on";
+        EXPECT_EQ(got.throws, c.casts == std::vector<std::string>{"ziruver_female"} ||
+                                  c.casts == std::vector<std::string>{"aqua_female"})
+            << "only the females throw on";
         EXPECT_EQ(got.record_class, id) << "the record is keyed by the manager's own class id";
     }
 }

@@ -115,6 +115,60 @@ void write_harpy_fields(u_archive& out, const harpy_fields& f)
     out.w_bool(0, "ragdoll_in_water", "bool", f.ragdoll_in_water);
 }
 
+void write_aqua_female_fields(u_archive& out, const aqua_female_fields& f)
+{
+    out.w_fp32(0, "crit_headshot", "fp32", f.crit_headshot);
+    out.w_str(0, "crit_headshot_anim", "animation_str", f.crit_headshot_anim.c_str());
+    out.w_fp32(0, "climb_crit_head_health", "fp32", f.climb_crit_head_health);
+    write_names(out, "normal_crit_bones", f.normal_crit_bones);
+    out.w_fp32(0, "water_crit_head_health", "fp32", f.water_crit_head_health);
+    out.w_u8(0, "slow_speed_mov_type", "u8", f.slow_speed_mov_type);
+    out.w_str(0, "splash_particle_bone", "bone_str", f.splash_particle_bone.c_str());
+    out.w_str(0, "splash_in_particle", "particles_str", f.splash_in_particle.c_str());
+    out.w_str(0, "splash_out_particle", "particles_str", f.splash_out_particle.c_str());
+    for (const auto& [key, name] : {std::pair{"hunter_delta_anim", &f.hunter_delta_anim},
+                                    {"coast_attack_forward_add_anim", &f.coast_attack_forward_add_anim},
+                                    {"coast_attack_right_add_anim", &f.coast_attack_right_add_anim},
+                                    {"coast_attack_left_add_anim", &f.coast_attack_left_add_anim}})
+        out.w_str(0, key, "animation_str", name->c_str());
+    out.w_fp32(0, "water_sputum_dist_min", "fp32", f.water_sputum_dist_min);
+    out.w_fp32(0, "water_sputum_dist_max", "fp32", f.water_sputum_dist_max);
+    out.w_fp32(0, "surface_sputum_dist_min", "fp32", f.surface_sputum_dist_min);
+    out.w_fp32(0, "surface_sputum_dist_max", "fp32", f.surface_sputum_dist_max);
+    out.w_u32(0, "wait_in_hide_min", "u32", f.wait_in_hide_min);
+    out.w_u32(0, "wait_in_hide_max", "u32", f.wait_in_hide_max);
+    out.w_fp32(0, "sputum_crit_head_health", "fp32", f.sputum_crit_head_health);
+    out.w_fp32(0, "hide_interrupt_head_health", "fp32", f.hide_interrupt_head_health);
+    out.w_fp32(0, "hide_interrupt_body_health", "fp32", f.hide_interrupt_body_health);
+    out.w_fp32(0, "wisle_dist", "fp32", f.wisle_dist);
+    out.w_fp32(0, "wisle_prob", "fp32", f.wisle_prob);
+    out.w_fp32(0, "wisle_angle", "fp32", f.wisle_angle);
+    out.w_u32(0, "wisle_cooldown", "u32", f.wisle_cooldown);
+    auto rows = out.w_array(0, "surface_sputum_pos", "rec_%04d", u32(f.surface_sputum_pos.size()));
+    for (const auto& [angle, distance] : f.surface_sputum_pos)
+        (**rows->next()).w_vec2f(0, "pos", "vec2f", {angle, distance});
+}
+
+void write_aqua_female_brain_level_data(u_archive& out, const aqua_female_brain_level_fields& f)
+{
+    out.w_u8(0, "allowed_state", "u8", f.allowed_state);
+    out.w_fp32(0, "hunter_state_prob", "fp32", f.hunter_state_prob);
+    out.w_u8(0, "am_state", "u8", f.am_state);
+}
+
+void write_aqua_female_brain_active(u_archive& out, const aqua_female_brain_active_fields& f)
+{
+    out.w_u8(0, "_my_state", "u8", f.my_state);
+    out.w_bool(0, "_was_hunter", "bool", f.was_hunter);
+    out.w_vec3f(0, "_last_sputum_hold_aloof", "vec3f", f.last_sputum_hold_aloof);
+    out.w_u32(0, "_wisle_timer", "u32", f.wisle_timer);
+    out.w_bool(0, "_coast", "bool", f.coast);
+    out.w_bool(0, "_cant_exit_to_surf", "bool", f.cant_exit_to_surf);
+    out.w_bool(0, "_wisle_done", "bool", f.wisle_done);
+    out.w_u32(0, "_coast_timer", "u32", f.coast_timer);
+    out.w_u32(0, "_hold_aloof_timer", "u32", f.hold_aloof_timer);
+}
+
 void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& f)
 {
     for (const ziruver_action_fields& a : f.sections) {
@@ -220,6 +274,12 @@ bytes ziruver_female_static_record(const static_params_fields& object, const mon
                                    const ziruver_female_fields& female)
 {
     return kind_static_record(object, fields, female, write_ziruver_female_fields);
+}
+
+bytes aqua_female_static_record(const static_params_fields& object, const monster_fields& fields,
+                                const aqua_female_fields& female)
+{
+    return kind_static_record(object, fields, female, write_aqua_female_fields);
 }
 
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,

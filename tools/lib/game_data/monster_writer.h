@@ -94,6 +94,45 @@ struct ziruver_female_fields {
     float melee_dot_min = 0, melee_dot_max = 1;
 };
 
+// The aqua female's: the aqua monsters' record, then her own keys in
+// file order; the spit positions (degrees, metres) as records "rec_%04d".
+struct aqua_female_fields {
+    float crit_headshot = 0.3f;
+    std::string crit_headshot_anim = "crit_headshot";
+    float climb_crit_head_health = 0.2f;
+    std::vector<std::string> normal_crit_bones = {"spine"};
+    float water_crit_head_health = 0.2f;
+    u8 slow_speed_mov_type = 1;
+    std::string splash_particle_bone = "splash", splash_in_particle = "splash_in", splash_out_particle = "splash_out";
+    std::string hunter_delta_anim = "hunter_delta", coast_attack_forward_add_anim = "coast_attack_forward",
+                coast_attack_right_add_anim = "coast_attack_right", coast_attack_left_add_anim = "coast_attack_left";
+    float water_sputum_dist_min = 4, water_sputum_dist_max = 20;
+    float surface_sputum_dist_min = 3, surface_sputum_dist_max = 12;
+    u32 wait_in_hide_min = 1000, wait_in_hide_max = 3000;
+    float sputum_crit_head_health = 0.1f, hide_interrupt_head_health = 0.3f, hide_interrupt_body_health = 0.3f;
+    float wisle_dist = 5, wisle_prob = 0.5f, wisle_angle = 0.7f;
+    u32 wisle_cooldown = 5000;
+    std::vector<std::pair<float, float>> surface_sputum_pos = {{0, 3}, {45, 4}, {-45, 4}};
+};
+
+// The aqua female brain's level data after the monster brain's, and its
+// save state after the monster brain's (timers as the time left).
+struct aqua_female_brain_level_fields {
+    u8 allowed_state = 0;
+    float hunter_state_prob = 0.5f;
+    u8 am_state = 1;
+};
+void write_aqua_female_brain_level_data(u_archive& out, const aqua_female_brain_level_fields& fields);
+struct aqua_female_brain_active_fields {
+    u8 my_state = 255;
+    bool was_hunter = false;
+    _vec3<float> last_sputum_hold_aloof = {0, 0, 0};
+    u32 wisle_timer = 0;
+    bool coast = false, cant_exit_to_surf = false, wisle_done = false;
+    u32 coast_timer = 0, hold_aloof_timer = 0;
+};
+void write_aqua_female_brain_active(u_archive& out, const aqua_female_brain_active_fields& fields);
+
 // The monster brain's level data: its five gait values, in file order
 // (m/s and rad/s).
 struct monster_brain_level_fields {
@@ -125,6 +164,7 @@ void write_watchman_fields(u_archive& out, const watchman_fields& fields);
 void write_ameba_fields(u_archive& out, const ameba_fields& fields, u16 version);
 void write_harpy_fields(u_archive& out, const harpy_fields& fields);
 void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& fields);
+void write_aqua_female_fields(u_archive& out, const aqua_female_fields& fields);
 
 // A monster kind's whole record (archive options 0: bare values), the
 // lurker's, the watchman's and the ameba's.
@@ -138,6 +178,8 @@ bytes harpy_static_record(const static_params_fields& object, const monster_fiel
                           const harpy_fields& harpy);
 bytes ziruver_female_static_record(const static_params_fields& object, const monster_fields& fields,
                                    const ziruver_female_fields& female);
+bytes aqua_female_static_record(const static_params_fields& object, const monster_fields& fields,
+                                const aqua_female_fields& female);
 // The record's version is the object's.
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
                           const ameba_fields& ameba);

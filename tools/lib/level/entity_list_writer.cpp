@@ -375,6 +375,8 @@ void write_npc_level_data(u_archive& out, const npc_level_fields& fields)
     out.w_u32(0, "offmesh_reuse_delay", "u32", fields.offmesh_reuse_delay);
     out.w_u32(0, "offmesh_inter_reuse_delay", "u32", fields.offmesh_inter_reuse_delay);
     out.w_u32(0, "damage_handle_preset", "u32", fields.damage_handle_preset);
+    if (fields.presets)
+        fields.presets(out);
     out.w_str(0, "movement_hit_vs_ref", "vs_ref, str_shared", str_shared());
     out.w_bool(0, "movement_hit_vs_ref_dyn_state_exist", "bool", false);
     if (fields.has_brain)

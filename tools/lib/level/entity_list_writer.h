@@ -363,7 +363,8 @@ entity_fields ragdoll_entity(u16 id, const std::string& name, const std::string&
 // "luminocity", "shoot_dispersion_coef", "hit_power_coef",
 // "hit_impulse_coef", "offmesh_penalty" (s32, in the file's units),
 // "offmesh_reuse_delay", "offmesh_inter_reuse_delay",
-// "damage_handle_preset", the script reference "movement_hit_vs_ref" (no
+// "damage_handle_preset" (and the kind's further presets, `presets`), the
+// script reference "movement_hit_vs_ref" (no
 // graph: an empty name and "movement_hit_vs_ref_dyn_state_exist" false),
 // the brain's level data (the base's `brain_base`, then the kind's
 // `brain`, none when empty), then the physics body's "ph_dying".
@@ -379,6 +380,7 @@ struct npc_level_fields {
     u32 offmesh_reuse_delay = 0;
     u32 offmesh_inter_reuse_delay = 0;
     u32 damage_handle_preset = 0;
+    std::function<void(u_archive&)> presets = {};
     bool dying = false;
     // A body without a brain (a plain base_npc) reads no brain data.
     bool has_brain = true;
