@@ -20,26 +20,27 @@
 // mixes the voices under the update lock and whose device clears the
 // device-absent flag; without a device no voice plays.
 //
-// Threads and locks (taken in this order when nested: the update lock,
-// then the active-list lock, then the play lock, then the started-list
+// Threads and locks (taken in this order when nested: the follow lock,
+// the update lock, the active-list lock, the play lock, the started-list
 // lock; the callback lock alone):
 //   - m_update_lock, a recursive mutex "sound_manager::update_lock": held by
 //     every update, by level_unload, unload_dynamic and apply_language.
 //   - m_play_lock (spin): play and select, around the definitions'
 //     selection state and the source a source definition makes at its
 //     first selection (the update's sweep reads that under it too).
-//   - m_follow_lock, a mutex "sound_manager::follow_lock", taken first:
-//     update_begin's list of the sounds that follow their owners.
-// No lock of the manager is held while an owner object's transform is
-// read (the owner interface takes the object's update lock): an object's
-// update holds its own lock while it plays sounds, which takes the play
-// and started-list locks. So play makes its feedbacks after the play lock,
-// and update_begin reads the owners between taking its list and placing
-// the sounds.
+//   - m_follow_lock, a mutex "sound_manager::follow_lock": update_begin's
+//     list of the sounds that follow their owners (m_following).
 //   - m_active_lock (spin): the active emitters; m_started_lock (spin): the
 //     sounds started since the last update.
 //   - m_callback_lock (spin): the pending end callbacks, which the update
 //     appends to and update_end_sync swaps out.
+// No lock of the manager but the follow lock (which only update_begin
+// takes) is held while an owner object's transform is read (the owner
+// interface takes the object's update lock): an object's
+// update holds its own lock while it plays sounds, which takes the play
+// and started-list locks. So play makes its feedbacks after the play lock,
+// and update_begin reads the owners between taking its list and placing
+// the sounds.
 // The definition tables are written by load (main thread, start-up and
 // sound_load) while no sound plays and read by everyone afterwards; the
 // flags are plain bytes, one writer each, read a frame late at worst, but
