@@ -153,6 +153,9 @@ public:
     virtual ~owner_interface() = default;
     virtual gtl::weak_ptr<uobject> watch(uobject* object) = 0;
     // The object's world transform (its shoot_xform); false once it is gone.
+    // The sound manager calls it with none of its locks held: the object
+    // model may take the object's own lock, which the object's update
+    // holds while it plays sounds.
     virtual bool world_xform(const gtl::weak_ptr<uobject>& object, _matrix& out) = 0;
 };
 

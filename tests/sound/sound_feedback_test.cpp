@@ -1,8 +1,9 @@
 // The play feedback and the sound handle: what a feedback takes over from
 // the parameters for its source, the stop and fade requests and the state
 // that only rises, a pair's slave steered with its master, the attachment
-// to an owner, the handle's stop and destroy, and the end callback saved
-// and read back.
+// to an owner (and the frame handshake moving attached sounds with their
+// owners), the handle's stop and destroy, and the end callback saved and
+// read back.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "formats/content_writers.h"
 #include "sound/manager/play_feedback.h"
 #include "sound/manager/sound_manager_impl.h"
+#include "sound/sound_metadata_writer.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -133,6 +136,56 @@ TEST(play_feedback, an_attached_sound_follows_its_owner_and_stays_where_a_gone_o
     heard->apply_xform();
     EXPECT_EQ(heard->position().x, sound_manager_impl().listener_position().x) << "the listener's place";
     usound::install_owners(nullptr);
+}
+
+// The handshake reads the owners apart from placing the sounds (an
+// owner's update holds its lock while it plays): each sound is placed
+// whether it was just played or is an emitter already.
+TEST(sound_frame, update_begin_moves_attached_sounds_with_their_owners_as_started_sounds_and_as_emitters)
+{
+    level_test::manual_clock clock;
+    sound_manager sounds;
+    usound::configuration config{2, 1, 1, 0.001f};
+    sounds._initialize(&config);
+    vfx::sound_metadata meta = vfx::sound_metadata::with_presets();
+    meta.definitions.push_back(vfx::sound_definition::looped("hum", 44100, 3));
+    const vfx::bytes file = vfx::sound_metadata_bytes(meta, 0);
+    sounds.load(*create_u_archive_stream(
+                    gtl::intrusive_ptr<vfs::ireader>(new vfs::ireader(file.data(), s32(file.size())))),
+                nullptr);
+    sounds.running(true);
+    moved_owner owner;
+    usound::install_owners(&owner);
+    usound::sound attached;
+    sounds.create(attached, str_shared("hum"));
+    usound::play_params params;
+    params.flags = positioned | usound::play_flag::looped;
+    params.position = {1, 2, 3};
+    params.owner = reinterpret_cast<uobject*>(&owner);
+    sounds.play(attached, params);
+    ASSERT_TRUE(attached.feedback);
+    const auto frame = [&] {
+        clock.advance(20);
+        sounds.update_begin({4, 5, 6}, {0, 0, 1}, {0, 1, 0}, true);
+    };
+
+    owner.xform.c = {20, 0, 5, 1};
+    frame();
+    EXPECT_FLOAT_EQ(attached.feedback->position().x, 11.0f) << "placed while it was only started";
+    EXPECT_FLOAT_EQ(attached.feedback->position().z, 8.0f);
+    ASSERT_EQ(sounds.emitters().size(), 1u);
+    owner.xform.c = {30, 0, 0, 1};
+    frame();
+    EXPECT_FLOAT_EQ(attached.feedback->position().x, 21.0f) << "placed as an emitter";
+    EXPECT_FLOAT_EQ(attached.feedback->position().z, 3.0f);
+    owner.alive = false;
+    owner.xform.c = {90, 90, 90, 1};
+    frame();
+    EXPECT_FLOAT_EQ(attached.feedback->position().x, 21.0f) << "where its gone owner left it";
+
+    attached.destroy();
+    usound::install_owners(nullptr);
+    sounds._destroy();
 }
 
 TEST(sound_handle, stop_destroy_and_destruction_leave_the_feedback_as_the_owner_asked)

@@ -375,14 +375,19 @@ void weapon::update_renderable(uscheduler_spu::renderstate& state) const
 
 void weapon::shoot_xform(_matrix& out) const
 {
-    if (const weapon_hud_item* view = view_model()) {
-        const _matrix fire = view->fire_matrix_copy();
-        if (weapon_hud_item::matrix_valid(fire)) {
-            out = fire;
+    // Asked from other threads too (a sound that follows the weapon): the
+    // view model is read under the container's lock.
+    bool from_view = false;
+    read_hud_item([&](const chud_item* item) {
+        if (!item)
             return;
-        }
-    }
-    inventory_item_object::shoot_xform(out);
+        const _matrix fire = static_cast<const weapon_hud_item*>(item)->fire_matrix_copy();
+        from_view = weapon_hud_item::matrix_valid(fire);
+        if (from_view)
+            out = fire;
+    });
+    if (!from_view)
+        inventory_item_object::shoot_xform(out);
 }
 
 // ---- drawing and physics -----------------------------------------------------------------------

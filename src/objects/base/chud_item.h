@@ -23,7 +23,11 @@
 // a container leaves a shown item's sequences to the HUD (update_hud),
 // except that it brings them up to now before it ends a timed motion
 // (update_state), in its holder's update, which is the only one that
-// holds the item.
+// holds the item. Which item a container holds is read on other threads
+// too (a sound that follows the holder asks its shoot_xform, from a
+// loading frame while the loader's thread unloads the holder): the
+// container changes it under its own lock and those readers take that
+// lock (read_hud_item).
 
 #include "animation/player/animated.h"
 #include "animation/player/animated_callback.h"
@@ -33,6 +37,7 @@
 #include "core/math/matrix.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
+#include "core/threading/mutex.h"
 #include "core/types.h"
 #include "uRender/models/model.h"
 
@@ -393,6 +398,15 @@ public:
     // The holder's hud shows this container's item (a first-person view).
     virtual bool holder_hud_visible(uobject* holder) const;
     chud_item* hud_item() const { return m_hud_item.get(); }
+    // The held item for a reader on another thread: `read` gets it (or
+    // null) under the lock its changes take, so it stays held meanwhile.
+    // Keep `read` to a few instructions: the lock spins.
+    template <class Read>
+    void read_hud_item(Read&& read) const
+    {
+        threading::scoped_lock<threading::spin_lock> hold(m_hud_item_lock);
+        read(m_hud_item.get());
+    }
     bool hud_mode() const { return m_hud_mode; }
     // Sets hud mode: turning on borrows the item, turning off queues its
     // giving-back.
@@ -576,7 +590,12 @@ public:
     u32 cur_seq_remain() const { return m_hud_item ? m_hud_item->cur_seq_remain() : 0; }
 
 protected:
+    // Changed on the holder's thread (lent in its update, given back in the
+    // serial pass or in its unloading, on the loader's thread) under
+    // m_hud_item_lock; read there without it, elsewhere through
+    // read_hud_item.
     gtl::intrusive_ptr<chud_item> m_hud_item;
+    mutable threading::spin_lock m_hud_item_lock;
     bool m_hud_mode = false;
     // The held item was shown (on_hud_item_init) and not hidden since.
     bool m_hud_item_shown = false;

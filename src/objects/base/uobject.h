@@ -1097,11 +1097,14 @@ public:
     //
     // World transform: axis rows (their lengths carry the scale), then the
     // position row. Written on the thread that owns the object, by the
-    // object's update under the update lock, and by the jobs that hold the
-    // registry's serial-job claim alone (the death job moving a body to
-    // where its ragdoll starts; the HUD placing its items); task-pool jobs
-    // that read other objects' transforms (a bullet's ray, a sight test)
-    // hold a share of that claim (entities_core.h).
+    // object's update and its unloading under the update lock, and by the
+    // jobs that hold the registry's serial-job claim alone (the death job
+    // moving a body to where its ragdoll starts; the HUD placing its
+    // items); task-pool jobs that read other objects' transforms (a
+    // bullet's ray, a sight test) hold a share of that claim
+    // (entities_core.h). The sounds that follow their owners read it under
+    // the update lock (uobject_sound_owner.h), from a loading frame too,
+    // while the loader's thread unloads the object.
     _matrix xform;
     // The render model. Written on the thread that owns the object; once
     // the object is in the world a swap (which also moves the skeleton

@@ -326,7 +326,11 @@ void uobject::unload_dynamic()
     set_query_flag(type_flags, query_flag::transient, false);
     set_query_flag(type_flags, query_flag::fast_explosion, false);
     name(str_shared());
-    xform = m4f_identity;
+    {
+        // A sound's owner read may come from a loading frame meanwhile.
+        const gtl::intrusive_base::owner_lock hold(*this);
+        xform = m4f_identity;
+    }
     if (g_level && g_level->controlled_entity() == this)
         g_level->control_entity(nullptr);
     if (g_level && g_level->viewed_entity() == this)

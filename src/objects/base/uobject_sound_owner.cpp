@@ -15,6 +15,10 @@ public:
         const auto alive = object.lock();
         if (!alive)
             return false;
+        // Under the object's update lock, as any reader of another thread:
+        // the loading frames follow the sounds while the loader's thread
+        // unloads the objects they belong to (uobject.h).
+        const gtl::intrusive_base::owner_lock hold(*alive);
         alive->shoot_xform(out);
         return true;
     }

@@ -110,7 +110,10 @@ public:
     void unlink() override {}
     u32 channels_count() const override { return file.channels(); }
     source_def* cast_source_def() override { return this; }
-    // The sound source if a selection made it.
+    // The sound source if a selection made it. The first selection makes
+    // it under the manager's play lock, on whichever thread plays; a
+    // reader outside a selection takes that lock. Made once, it stays
+    // until the definition goes.
     sound_source* source(const str_shared& language) const
     {
         (void)language;

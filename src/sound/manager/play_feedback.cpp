@@ -86,18 +86,27 @@ void play_feedback::object_xform(uobject* object)
 
 void play_feedback::apply_xform()
 {
-    if (m_flags & usound::play_flag::listener_position) {
-        m_position = sound_manager_impl().listener_position();
-        m_position_set = true;
+    if (at_listener_position()) {
+        place_at_listener();
         return;
     }
     usound::owner_interface* owners = usound::owners();
     _matrix xform;
     // A gone owner leaves the position where it was last computed.
-    if (owners && owners->world_xform(m_owner, xform)) {
-        m_position = transform_point(m_offset, xform);
-        m_position_set = true;
-    }
+    if (owners && owners->world_xform(m_owner, xform))
+        place_at_owner(xform);
+}
+
+void play_feedback::place_at_listener()
+{
+    m_position = sound_manager_impl().listener_position();
+    m_position_set = true;
+}
+
+void play_feedback::place_at_owner(const _matrix& owner_xform)
+{
+    m_position = transform_point(m_offset, owner_xform);
+    m_position_set = true;
 }
 
 void play_feedback::slave(const gtl::intrusive_ptr<play_feedback>& slave, float factor)

@@ -42,7 +42,15 @@ public:
     const str_shared& source_name() const override;
     void position(float x, float y, float z) override;
     void object_xform(uobject* object) override;
+    // The steps below, with the owner's transform read between them.
     void apply_xform() override;
+    // apply_xform in steps, for the manager's frame handshake, which reads
+    // the owner's transform (under the owner's lock) with none of its own
+    // locks held: the listener's position for a sound that keeps to it,
+    // the place in the owner's frame moved by `owner_xform` for the others.
+    bool at_listener_position() const { return (m_flags & usound::play_flag::listener_position) != 0; }
+    void place_at_listener();
+    void place_at_owner(const _matrix& owner_xform);
 
     // The source's length, microseconds (0 without one).
     static u32 length_of(const sound_source* source);

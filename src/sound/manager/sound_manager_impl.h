@@ -20,17 +20,27 @@
 // mixes the voices under the update lock and whose device clears the
 // device-absent flag; without a device no voice plays.
 //
-// Threads and locks (taken in this order when nested: the update lock,
-// then the active-list lock, then the play lock, then the started-list
+// Threads and locks (taken in this order when nested: the follow lock,
+// the update lock, the active-list lock, the play lock, the started-list
 // lock; the callback lock alone):
 //   - m_update_lock, a recursive mutex "sound_manager::update_lock": held by
 //     every update, by level_unload, unload_dynamic and apply_language.
 //   - m_play_lock (spin): play and select, around the definitions'
-//     selection state.
+//     selection state and the source a source definition makes at its
+//     first selection (the update's sweep reads that under it too).
+//   - m_follow_lock, a mutex "sound_manager::follow_lock": update_begin's
+//     list of the sounds that follow their owners (m_following).
 //   - m_active_lock (spin): the active emitters; m_started_lock (spin): the
 //     sounds started since the last update.
 //   - m_callback_lock (spin): the pending end callbacks, which the update
 //     appends to and update_end_sync swaps out.
+// No lock of the manager but the follow lock (which only update_begin
+// takes) is held while an owner object's transform is read (the owner
+// interface takes the object's update lock): an object's
+// update holds its own lock while it plays sounds, which takes the play
+// and started-list locks. So play makes its feedbacks after the play lock,
+// and update_begin reads the owners between taking its list and placing
+// the sounds.
 // The definition tables are written by load (main thread, start-up and
 // sound_load) while no sound plays and read by everyone afterwards; the
 // flags are plain bytes, one writer each, read a frame late at worst, but
@@ -355,6 +365,12 @@ protected:
     // A feedback for the selected source: the bus of its preset for bus
     // 255, the distance volume of a non-positional sound with a sector.
     sound_feedback_ref made_feedback(const usound::play_params& params, sound_source* source);
+    // update_begin's steps: the sounds and their owners under the update
+    // and list locks; the owners' transforms under none of the manager's
+    // locks; the sounds placed under the update lock.
+    void take_followers();
+    void read_owner_xforms();
+    void place_followers();
     void create_voices();
     void destroy_voices();
     // Logs the sounds played and the voices started since the last report.
@@ -368,6 +384,18 @@ protected:
     // What update_begin handed over for the job; written and read under
     // the update lock (the job runs on a pool worker).
     listener_vectors m_handed;
+    // A sound update_begin places, with the owner it followed as it was
+    // taken and that owner's transform (seen: the owner lived).
+    struct follower {
+        sound_feedback_ref feedback;
+        gtl::weak_ptr<uobject> owner;
+        _matrix owner_xform;
+        bool seen = false;
+    };
+    // update_begin's list, kept between frames for its room; under
+    // m_follow_lock.
+    threading::mutex m_follow_lock{"sound_manager::follow_lock"};
+    u_vector<follower> m_following;
     u16 m_listener_sector = 0xFFFF;
     usound::sector_lookup m_sector_lookup;
     // The sector lookup's scratch, kept for its storage.

@@ -47,11 +47,11 @@ void sound_manager::play(usound::sound& sound, const usound::play_params& params
     sound_handle_def* definition = bound ? bound->cast_handle_def() : nullptr;
     if (!definition)
         return;
-    sound_feedback_ref master;
-    sound_feedback_ref slave;
+    sound_source* source = nullptr;
+    sound_source* beside = nullptr;
+    mix_def* pair = nullptr;
     {
         threading::scoped_lock<threading::spin_lock> hold(m_play_lock);
-        sound_source* source = nullptr;
         if (params.speech.size() != 0) {
             sound_handle_def* named = find_def(params.speech);
             source_def* exact = named ? named->cast_source_def() : nullptr;
@@ -63,15 +63,20 @@ void sound_manager::play(usound::sound& sound, const usound::play_params& params
         // Nothing selected: nothing starts, and the handle keeps no feedback.
         if (!source)
             return;
-        master = made_feedback(params, source);
         // A pair's slave plays beside its master, selected with the
         // handle's state and voice as they stand.
-        mix_def* pair = params.speech.size() == 0 ? definition->cast_mix_def() : nullptr;
+        pair = params.speech.size() == 0 ? definition->cast_mix_def() : nullptr;
         u32 state = sound.id;
-        if (sound_source* beside = pair && pair->slave ? pair->slave->select(state, params.voice, m_language) : nullptr) {
-            slave = made_feedback(params, beside);
-            master->slave(slave, pair->slave_volume_factor);
-        }
+        beside = pair && pair->slave ? pair->slave->select(state, params.voice, m_language) : nullptr;
+    }
+    // Made after the play lock: a feedback reads its owner's transform,
+    // under the owner's lock (sound_manager_impl.h). The sources live as
+    // long as their definitions, which the bound handle keeps.
+    const sound_feedback_ref master = made_feedback(params, source);
+    sound_feedback_ref slave;
+    if (beside) {
+        slave = made_feedback(params, beside);
+        master->slave(slave, pair->slave_volume_factor);
     }
     {
         threading::scoped_lock<threading::spin_lock> hold(m_started_lock);
@@ -143,26 +148,66 @@ void sound_manager::update_begin(const _vec3<float>& position, const _vec3<float
                                  const _vec3<float>& up, bool synchronous)
 {
     {
-        // A job of the last frame may still be reading the listener it was
-        // handed, and its emitters their feedbacks' positions.
-        threading::scoped_lock<threading::mutex> hold(m_update_lock);
-        m_handed = {position, direction, up};
         // The attached sounds follow their owners here, on the game's thread
-        // at its synchronisation point: the owners move in the jobs that run
-        // beside the update job.
+        // at its synchronisation point (the owners move in the jobs that run
+        // beside the update job), or on a loading frame's while the loader's
+        // thread changes the world.
+        threading::scoped_lock<threading::mutex> follow(m_follow_lock);
+        take_followers();
+        read_owner_xforms();
         {
-            threading::scoped_lock<threading::spin_lock> active(m_active_lock);
-            for (const emitter_ref& emitter : m_emitters)
-                emitter->feedback().apply_xform();
+            // A job of the last frame may still be reading the listener it
+            // was handed, and its emitters their feedbacks' positions.
+            threading::scoped_lock<threading::mutex> hold(m_update_lock);
+            m_handed = {position, direction, up};
+            place_followers();
         }
-        threading::scoped_lock<threading::spin_lock> started(m_started_lock);
-        for (const sound_feedback_ref& feedback : m_started)
-            feedback->apply_xform();
+        // The room stays for the next frame; the references go now.
+        m_following.clear();
     }
     if (synchronous)
         run_update();
     else
         engine.pool().add(threading::taskpool::job::bind<&sound_manager::run_update>(this));
+}
+
+void sound_manager::take_followers()
+{
+    m_following.clear();
+    const auto take = [this](play_feedback& feedback) {
+        (void)grown(m_following.push_back(follower{sound_feedback_ref(&feedback), feedback.owner(), {}, false}),
+                    "followed sounds");
+    };
+    threading::scoped_lock<threading::mutex> hold(m_update_lock);
+    {
+        threading::scoped_lock<threading::spin_lock> active(m_active_lock);
+        for (const emitter_ref& emitter : m_emitters)
+            take(emitter->feedback());
+    }
+    threading::scoped_lock<threading::spin_lock> started(m_started_lock);
+    for (const sound_feedback_ref& feedback : m_started)
+        take(*feedback);
+}
+
+void sound_manager::read_owner_xforms()
+{
+    usound::owner_interface* owners = usound::owners();
+    if (!owners)
+        return;
+    for (follower& each : m_following)
+        if (!each.feedback->at_listener_position())
+            each.seen = owners->world_xform(each.owner, each.owner_xform);
+}
+
+void sound_manager::place_followers()
+{
+    for (const follower& each : m_following) {
+        if (each.feedback->at_listener_position())
+            each.feedback->place_at_listener();
+        else if (each.seen)
+            // A gone owner leaves the position where it was last computed.
+            each.feedback->place_at_owner(each.owner_xform);
+    }
 }
 
 void sound_manager::run_update()

@@ -320,7 +320,13 @@ void sound_manager::sweep_idle_source()
         return;
     source_def* source = m_defs[m_sweep % m_defs.size()]->cast_source_def();
     ++m_sweep;
-    sound_source* made = source ? source->source(str_shared()) : nullptr;
+    sound_source* made = nullptr;
+    if (source) {
+        // A play on another thread may be making it (sound_manager_impl.h);
+        // once made it stays with the definition.
+        threading::scoped_lock<threading::spin_lock> play(m_play_lock);
+        made = source->source(str_shared());
+    }
     if (made && made->attach_count.load(std::memory_order_relaxed) == 0)
         (void)made->unlink();
 }

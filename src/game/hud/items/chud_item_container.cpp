@@ -37,7 +37,11 @@ chud_item_container::~chud_item_container()
 chud_item* chud_item_container::create_hud_item(int flag)
 {
     if (!m_hud_item) {
-        m_hud_item = do_create_hud_item();
+        chud_item* lent = do_create_hud_item();
+        {
+            threading::scoped_lock<threading::spin_lock> hold(m_hud_item_lock);
+            m_hud_item = lent;
+        }
         // A view model shared by its kind may have waited since its last
         // borrower: its motions go on from the moment it is lent, so the
         // first one does not jump ahead by the pause (nor its saved age
@@ -138,7 +142,11 @@ void chud_item_container::on_serial_destroy_hud_item()
             g_hud_items->destroy_item(item.get());
     }
     do_destroy_hud_item();
-    m_hud_item.reset();
+    {
+        // `item` keeps it past the lock: no item dies under a spin lock.
+        threading::scoped_lock<threading::spin_lock> hold(m_hud_item_lock);
+        m_hud_item.reset();
+    }
     // A motion still running has no view model left to report its end:
     // the hud update ends it at its time.
     m_timed_end = true;
