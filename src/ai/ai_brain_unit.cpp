@@ -178,6 +178,7 @@ int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
     case ai::part_hold_aloof:
     case ai::part_fallback:
     case ai::part_wander:
+    case ai::part_move_away_path:
         return part_start_distance_goal(task, part);
     case ai::part_store_threat_reactorigin_in_saveposition:
     case ai::part_store_enemy_position_in_saveposition:
@@ -202,7 +203,8 @@ int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
     if (part.code == ai::part_face_saveposition)
         return face_save_position_step(task);
     // A distance goal's part lasts until the script moves on.
-    if (part.code == ai::part_hold_aloof || part.code == ai::part_fallback || part.code == ai::part_wander)
+    if (part.code == ai::part_hold_aloof || part.code == ai::part_fallback || part.code == ai::part_wander ||
+        part.code == ai::part_move_away_path)
         return 0;
     return base_brain_unit::part_run(task, part);
 }
