@@ -1,0 +1,156 @@
+#include "demo/npc/demo_follow_walk.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ai/brain/base_brain_unit.h"
+#include "ai/tasks/base_task_manager.h"
+#include "ai/tasks/follow_task.h"
+#include "core/log/log.h"
+#include "demo/demo_frames.h"
+#include "demo/demo_player_walk.h"
+#include "level/demo/demo_follow.h"
+#include "level/level_writer.h"
+#include "objects/base/cplayer.h"
+#include "objects/entities/entities_core.h"
+#include "objects/kinds/centity.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/level/igame_level.h"
+
+namespace vfx {
+
+namespace {
+
+constexpr float player_run_speed = 6.0f, player_walk_speed = 3.0f;
+
+std::atomic<int> s_far{0}, s_near{0};
+
+void count_follow_lines(const char* line)
+{
+    if (std::strstr(line, demo_leader_far))
+        ++s_far;
+    if (std::strstr(line, demo_leader_near))
+        ++s_near;
+}
+
+_vec3<float> place(const uobject& object)
+{
+    return {object.xform.c.x, object.xform.c.y, object.xform.c.z};
+}
+
+float flat_distance(const _vec3<float>& a, const _vec3<float>& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The player goes from `from` to `to` at `speed` m/s, a step a frame,
+// facing his way; false when `stop` answered true on the way.
+template <class Stop>
+bool walk(cplayer& player, const _vec3<float>& from, const _vec3<float>& to, float speed, Stop stop)
+{
+    const float length = flat_distance(from, to);
+    const u32 start = engine.timing().engine_time();
+    for (int i = 0; i < 2000; ++i) {
+        const float t = std::fmin(1.0f, float(engine.timing().engine_time() - start) / 1000.0f * speed / length);
+        const _vec3<float> at = {from.x + (to.x - from.x) * t, from.y, from.z + (to.z - from.z) * t};
+        place_player(player, at, {at.x + (to.x - from.x), at.y, at.z + (to.z - from.z)});
+        demo_frame();
+        if (stop())
+            return false;
+        if (t >= 1.0f)
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+demo_follow_run run_demo_follow(int walk_frames)
+{
+    demo_follow_run run;
+    uobject* soldier = g_entities->e_find(demo_soldier_a_id).get();
+    uobject* object = g_level ? g_level->player() : nullptr;
+    cplayer* player = object ? object->dcast_cplayer() : nullptr;
+    base_brain_unit* brain = soldier && soldier->is_alive() ? soldier->base_brains() : nullptr;
+    if (!brain || !brain->follow_task() || !player) {
+        run.missing = "no living 'demo_soldier_a' with a follow task, or no player";
+        return run;
+    }
+    if (centity* entity = soldier->dcast_centity())
+        entity->friend_type = 0;
+    brain->enemy.reset();
+    const _vec3<float> origin = place(*soldier);
+    // Inside the follow band and outside the near one: the soldier stays
+    // where it is until he goes.
+    const _vec3<float> start = {origin.x - 3.5f, origin.y, origin.z};
+    const _vec3<float> away = {start.x - 19, start.y, start.z};
+    const _vec3<float> stood_at = place(*player);
+    const _vec3<float> facing = {player->xform.k.x, 0, player->xform.k.z};
+    place_player(*player, start, origin);
+    log_add_callback(count_follow_lines);
+    g_level->signal(str_shared(demo_follow_signal), nullptr, 0);
+    demo_frames_until([] { return false; }, walk_frames / 10);
+    run.followed = brain->follow_task()->has_order();
+    // He runs, faster than the soldier: the gap grows past the far band.
+    walk(*player, start, away, player_run_speed, [] { return false; });
+    // The soldier has a few seconds to run after him.
+    demo_frames_until([&] { return flat_distance(place(*soldier), away) < 7.0f; }, walk_frames);
+    run.chased = flat_distance(place(*soldier), origin);
+    if (const base_task* task = brain->tasks.cur_task()) {
+        run.task = task->debug_info();
+        run.script = task->debug_scr();
+    }
+    if (const char* reason = brain->follow_task()->fail_reason())
+        run.failed = reason;
+    run.part = brain->follow_task()->part_index();
+    run.status = brain->follow_task()->partstatus();
+    // Back towards the soldier, until they meet.
+    walk(*player, place(*player), place(*soldier), player_walk_speed, [&] { return s_near.load() > 0; });
+    demo_frames_until([] { return false; }, walk_frames / 10);
+    // Pressed against the soldier's side: it gives way.
+    const _vec3<float> stood = place(*soldier);
+    const _vec3<float> press = {stood.x + 0.5f, stood.y, stood.z};
+    demo_frames_until(
+        [&] {
+            place_player(*player, press, stood);
+            run.stepped_aside = std::fmax(run.stepped_aside, flat_distance(place(*soldier), stood));
+            return run.stepped_aside > 0.6f;
+        },
+        walk_frames);
+    g_level->signal(str_shared(demo_follow_end_signal), nullptr, 0);
+    demo_frames_until([] { return false; }, 10);
+    // The later stages place the player from where he stood.
+    place_player(*player, stood_at, {stood_at.x + facing.x, stood_at.y, stood_at.z + facing.z});
+    run.far_echoes = s_far.load();
+    run.near_echoes = s_near.load();
+    return run;
+}
+
+bool print_demo_follow(const demo_follow_run& run)
+{
+    if (run.missing) {
+        std::printf("demo_ai: follow: %s\n", run.missing);
+        return false;
+    }
+    const bool chased = run.followed && run.chased > 8.0f;
+    if (chased)
+        std::printf("demo_ai: follow: soldier A ran after the player 20 m away and back\n");
+    else
+        std::printf("demo_ai: follow: soldier A did not run after the player (%s, went %.1f m, task %s, script "
+                    "%s at part %u status %u, %s)\n",
+                    run.followed ? "ordered" : "no order", double(run.chased), run.task, run.script, run.part,
+                    run.status, run.failed);
+    std::printf("demo_ai: follow: the graph echoed \"%s\" %d time(s), \"%s\" %d time(s)\n", demo_leader_far,
+                run.far_echoes, demo_leader_near, run.near_echoes);
+    const bool aside = run.stepped_aside > 0.6f;
+    if (aside)
+        std::printf("demo_ai: follow: pushed by the player, soldier A stepped aside\n");
+    else
+        std::printf("demo_ai: follow: pushed by the player, soldier A stayed (moved %.2f m)\n",
+                    double(run.stepped_aside));
+    return chased && run.far_echoes == 1 && run.near_echoes == 1 && aside;
+}
+
+} // namespace vfx
