@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/follow_task.h"
 #include "core/log/log.h"
@@ -65,6 +66,36 @@ bool walk(cplayer& player, const _vec3<float>& from, const _vec3<float>& to, flo
     return true;
 }
 
+// The soldier's task, script and part while the player is away.
+void note_chase(demo_follow_run& run, base_brain_unit& brain)
+{
+    if (const base_task* task = brain.tasks.cur_task()) {
+        run.task = task->debug_info();
+        run.script = task->debug_scr();
+    }
+    const follow_task& follow = *brain.follow_task();
+    if (const char* reason = follow.fail_reason())
+        run.failed = reason;
+    run.part = follow.part_index();
+    run.status = follow.partstatus();
+}
+
+// The player presses against the soldier's side until it has given way.
+float press_aside(cplayer& player, const uobject& soldier, int walk_frames)
+{
+    const _vec3<float> stood = place(soldier);
+    const _vec3<float> press = {stood.x + 0.5f, stood.y, stood.z};
+    float moved = 0;
+    demo_frames_until(
+        [&] {
+            place_player(player, press, stood);
+            moved = std::fmax(moved, flat_distance(place(soldier), stood));
+            return moved > 0.6f;
+        },
+        walk_frames);
+    return moved;
+}
+
 } // namespace
 
 demo_follow_run run_demo_follow(int walk_frames)
@@ -82,13 +113,19 @@ demo_follow_run run_demo_follow(int walk_frames)
         entity->friend_type = 0;
     brain->enemy.reset();
     const _vec3<float> origin = place(*soldier);
-    // Inside the follow band and outside the near one: the soldier stays
-    // where it is until he goes.
-    const _vec3<float> start = {origin.x - 3.5f, origin.y, origin.z};
+    // Between the near band (1-2 m) and the follow band (3-5 m), both
+    // widened by the soldier's stopping distance: it neither walks up to
+    // him nor counts him near until he goes.
+    const ai_motor* motor = brain->animation.motor;
+    const float gap = 2.5f + (motor ? motor->min_stopping_dist(1.5f, 0) : 0.0f);
+    const _vec3<float> start = {origin.x - gap, origin.y, origin.z};
     const _vec3<float> away = {start.x - 19, start.y, start.z};
     const _vec3<float> stood_at = place(*player);
     const _vec3<float> facing = {player->xform.k.x, 0, player->xform.k.z};
     place_player(*player, start, origin);
+    // The order's first ranges are measured from where he stands now, not
+    // from the earlier stage's place.
+    demo_frames_until([] { return false; }, 10);
     log_add_callback(count_follow_lines);
     g_level->signal(str_shared(demo_follow_signal), nullptr, 0);
     demo_frames_until([] { return false; }, walk_frames / 10);
@@ -98,27 +135,11 @@ demo_follow_run run_demo_follow(int walk_frames)
     // The soldier has a few seconds to run after him.
     demo_frames_until([&] { return flat_distance(place(*soldier), away) < 7.0f; }, walk_frames);
     run.chased = flat_distance(place(*soldier), origin);
-    if (const base_task* task = brain->tasks.cur_task()) {
-        run.task = task->debug_info();
-        run.script = task->debug_scr();
-    }
-    if (const char* reason = brain->follow_task()->fail_reason())
-        run.failed = reason;
-    run.part = brain->follow_task()->part_index();
-    run.status = brain->follow_task()->partstatus();
+    note_chase(run, *brain);
     // Back towards the soldier, until they meet.
     walk(*player, place(*player), place(*soldier), player_walk_speed, [&] { return s_near.load() > 0; });
     demo_frames_until([] { return false; }, walk_frames / 10);
-    // Pressed against the soldier's side: it gives way.
-    const _vec3<float> stood = place(*soldier);
-    const _vec3<float> press = {stood.x + 0.5f, stood.y, stood.z};
-    demo_frames_until(
-        [&] {
-            place_player(*player, press, stood);
-            run.stepped_aside = std::fmax(run.stepped_aside, flat_distance(place(*soldier), stood));
-            return run.stepped_aside > 0.6f;
-        },
-        walk_frames);
+    run.stepped_aside = press_aside(*player, *soldier, walk_frames);
     g_level->signal(str_shared(demo_follow_end_signal), nullptr, 0);
     demo_frames_until([] { return false; }, 10);
     // The later stages place the player from where he stood.

@@ -2,7 +2,7 @@
 // The demo follower's walk (tools/lib/level/demo/demo_follow.h): soldier
 // A, made nobody's enemy as a level script's membership block would, is
 // told to follow the player by the level graph's follow block; the player
-// stands 3.5 m from it, runs 20 m away along the hall, faster than it
+// stands between its near and follow bands, runs 20 m away along the hall, faster than it
 // runs after him, and walks back towards it, and the graph echoes "demo:
 // leader far" when he gets far and "demo: leader near" when they meet
 // again. Then the player presses against the
