@@ -6,6 +6,7 @@
 #include "ai/look/look_angles.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/human_tasks.h"
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -45,6 +46,11 @@ void ai_brain_unit::add_tasks()
         // and escorts when no fight holds it.
         tasks.add_task(&m_lead);
         tasks.add_task(&m_follow);
+        // Behind the orders: a follower or leader the player pushes steps
+        // aside by its own task's move-away script, which walks the whole
+        // step; this task lets go as soon as the push stops.
+        if (class move_away_task* away = move_away_task())
+            tasks.add_task(away);
     }
     tasks.add_task(&m_do_nothing);
 }
