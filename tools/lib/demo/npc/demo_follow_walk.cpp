@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ai/brain/base_brain_unit.h"
-#include "ai/motors/ai_motor.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/follow_task.h"
 #include "core/log/log.h"
@@ -25,6 +24,10 @@ namespace vfx {
 namespace {
 
 constexpr float player_run_speed = 6.0f, player_walk_speed = 3.0f;
+// Where he gives the order: in front of the soldier, within its near band
+// (1-2 m plus its stopping distance) and closer than it walks up to a
+// leader (the near distance plus 2 m).
+constexpr float order_gap = 2.0f;
 
 std::atomic<int> s_far{0}, s_near{0};
 
@@ -39,6 +42,14 @@ void count_follow_lines(const char* line)
 _vec3<float> place(const uobject& object)
 {
     return {object.xform.c.x, object.xform.c.y, object.xform.c.z};
+}
+
+// The object's forward axis along the floor, of length 1.
+_vec3<float> flat_forward(const uobject& object)
+{
+    const float x = object.xform.k.x, z = object.xform.k.z;
+    const float length = std::sqrt(x * x + z * z);
+    return length > 0 ? _vec3<float>{x / length, 0, z / length} : _vec3<float>{-1, 0, 0};
 }
 
 float flat_distance(const _vec3<float>& a, const _vec3<float>& b)
@@ -113,12 +124,11 @@ demo_follow_run run_demo_follow(int walk_frames)
         entity->friend_type = 0;
     brain->enemy.reset();
     const _vec3<float> origin = place(*soldier);
-    // Between the near band (1-2 m) and the follow band (3-5 m), both
-    // widened by the soldier's stopping distance: it neither walks up to
-    // him nor counts him near until he goes.
-    const ai_motor* motor = brain->animation.motor;
-    const float gap = 2.5f + (motor ? motor->min_stopping_dist(1.5f, 0) : 0.0f);
-    const _vec3<float> start = {origin.x - gap, origin.y, origin.z};
+    // A person giving the order stands before the soldier: it sees him,
+    // stands and faces him. Further off, or where it does not see him, it
+    // walks up to him at once.
+    const _vec3<float> ahead = flat_forward(*soldier);
+    const _vec3<float> start = {origin.x + ahead.x * order_gap, origin.y, origin.z + ahead.z * order_gap};
     const _vec3<float> away = {start.x - 19, start.y, start.z};
     const _vec3<float> stood_at = place(*player);
     const _vec3<float> facing = {player->xform.k.x, 0, player->xform.k.z};
@@ -130,6 +140,10 @@ demo_follow_run run_demo_follow(int walk_frames)
     g_level->signal(str_shared(demo_follow_signal), nullptr, 0);
     demo_frames_until([] { return false; }, walk_frames / 10);
     run.followed = brain->follow_task()->has_order();
+    // The echoes of the walk away and back: "near" came with the order,
+    // where he stood.
+    s_far = 0;
+    s_near = 0;
     // He runs, faster than the soldier: the gap grows past the far band.
     walk(*player, start, away, player_run_speed, [] { return false; });
     // The soldier has a few seconds to run after him.
@@ -138,14 +152,16 @@ demo_follow_run run_demo_follow(int walk_frames)
     note_chase(run, *brain);
     // Back towards the soldier, until they meet.
     walk(*player, place(*player), place(*soldier), player_walk_speed, [&] { return s_near.load() > 0; });
+    // Counted at the meeting: the push below moves the soldier about him,
+    // in and out of the near band.
+    run.far_echoes = s_far.load();
+    run.near_echoes = s_near.load();
     demo_frames_until([] { return false; }, walk_frames / 10);
     run.stepped_aside = press_aside(*player, *soldier, walk_frames);
     g_level->signal(str_shared(demo_follow_end_signal), nullptr, 0);
     demo_frames_until([] { return false; }, 10);
     // The later stages place the player from where he stood.
     place_player(*player, stood_at, {stood_at.x + facing.x, stood_at.y, stood_at.z + facing.z});
-    run.far_echoes = s_far.load();
-    run.near_echoes = s_near.load();
     return run;
 }
 

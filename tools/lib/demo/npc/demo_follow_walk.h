@@ -2,11 +2,12 @@
 // The demo follower's walk (tools/lib/level/demo/demo_follow.h): soldier
 // A, made nobody's enemy as a level script's membership block would, is
 // told to follow the player by the level graph's follow block; the player
-// stands between its near and follow bands, runs 20 m away along the hall, faster than it
-// runs after him, and walks back towards it, and the graph echoes "demo:
-// leader far" when he gets far and "demo: leader near" when they meet
-// again. Then the player presses against the
-// soldier, who steps aside, and the graph ends the follow.
+// gives the order standing 2 m in front of it (the graph echoes "demo:
+// leader near" then), runs 20 m away along the hall, faster than it runs
+// after him, and walks back towards it, and over that walk the graph
+// echoes "demo: leader far" once when he gets far and "demo: leader near"
+// once when they meet again. Then the player presses against the soldier,
+// who steps aside, and the graph ends the follow.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
