@@ -99,6 +99,7 @@
 #include "demo/demo_player_walk.h"
 #include "demo/npc/demo_cover_fight.h"
 #include "demo/npc/demo_cover_search.h"
+#include "demo/npc/demo_follow_walk.h"
 #include "demo/npc/demo_scripted_fire.h"
 #include "demo/npc/demo_squad_guards.h"
 #include "game/startup/startup.h"
@@ -897,6 +898,9 @@ int run()
         whole = walk_the_patrol() && whole;
         whole = jump_the_cover_chain() && whole;
     }
+    // Soldier A follows while the hall is calm: soldier B's fire from here
+    // on would call it into the fight.
+    whole = vfx::print_demo_follow(vfx::run_demo_follow(400)) && whole;
     whole = vfx::print_demo_scripted_fire(vfx::run_demo_scripted_fire(3000)) && whole;
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
     whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;

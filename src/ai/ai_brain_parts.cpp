@@ -6,6 +6,7 @@
 #include "ai/memory/memory_records.h"
 #include "ai/memory/object_manager.h"
 #include "ai/movement/movement_goal.h"
+#include "ai/movement/movement_math.h"
 #include "ai/scripts/ai_script.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/level/igame_level.h"
@@ -85,9 +86,27 @@ int ai_brain_unit::part_start_distance_goal(base_task& task, const ai_script_par
             return on_part_completed(task, false);
         return on_part_failed(task, "cannot set wander goal");
     }
+    case ai::part_move_away_path:
+        return start_move_away(task, d);
     default:
         return -1;
     }
+}
+
+// Out of the way of the level's player, who presses against the body:
+// the goal keeps the packed distances from him (2003: 2 to 3 m), and the
+// body arrives facing the way it faced when it began.
+int ai_brain_unit::start_move_away(base_task& task, packed_distances d)
+{
+    uobject* player = g_level ? g_level->player() : nullptr;
+    const uobject* self = owner();
+    if (!player || !player->is_alive() || !self ||
+        !animation.hold_aloof_goal(player->xform.c, ground::pos::invalid(), d.first, d.second, 0.523599f, player))
+        return on_part_failed(task, "cannot set move away goal");
+    ai_path_manager& route = animation.path_manager;
+    route.goaldir_target.reset();
+    route.goaldir_value = movement_math::normalised(self->xform.k);
+    return on_part_completed(task, false);
 }
 
 // Where the threat came from: the memory's record of the threat, else of

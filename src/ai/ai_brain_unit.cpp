@@ -6,6 +6,7 @@
 #include "ai/look/look_angles.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/human_tasks.h"
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -45,6 +46,11 @@ void ai_brain_unit::add_tasks()
         // and escorts when no fight holds it.
         tasks.add_task(&m_lead);
         tasks.add_task(&m_follow);
+        // Behind the orders: a follower or leader the player pushes steps
+        // aside by its own task's move-away script, which walks the whole
+        // step; this task lets go as soon as the push stops.
+        if (class move_away_task* away = move_away_task())
+            tasks.add_task(away);
     }
     tasks.add_task(&m_do_nothing);
 }
@@ -178,6 +184,7 @@ int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
     case ai::part_hold_aloof:
     case ai::part_fallback:
     case ai::part_wander:
+    case ai::part_move_away_path:
         return part_start_distance_goal(task, part);
     case ai::part_store_threat_reactorigin_in_saveposition:
     case ai::part_store_enemy_position_in_saveposition:
@@ -202,7 +209,8 @@ int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
     if (part.code == ai::part_face_saveposition)
         return face_save_position_step(task);
     // A distance goal's part lasts until the script moves on.
-    if (part.code == ai::part_hold_aloof || part.code == ai::part_fallback || part.code == ai::part_wander)
+    if (part.code == ai::part_hold_aloof || part.code == ai::part_fallback || part.code == ai::part_wander ||
+        part.code == ai::part_move_away_path)
         return 0;
     return base_brain_unit::part_run(task, part);
 }

@@ -334,9 +334,11 @@ private:
     // The parts that set a value or fail (44, 85, 86, 185, 13, 14); -1
     // for another code.
     int part_start_simple(base_task& task, const ai_script_part& part);
-    // The distance goals (109 hold aloof, 110 fall back, 107 wander); -1
-    // for another code. They run until the script moves on.
+    // The distance goals (109 hold aloof, 110 fall back, 107 wander, 9
+    // move away from the player); -1 for another code. They run until the
+    // script moves on.
     int part_start_distance_goal(base_task& task, const ai_script_part& part);
+    int start_move_away(base_task& task, packed_distances d);
     // The saved-position parts (24 store where the threat came from, 25
     // the enemy's place, 27 walk there, 51 face it); -1 for another code.
     int part_start_save_position(base_task& task, const ai_script_part& part);

@@ -189,6 +189,11 @@ bool visual_memory_manager::try_frustum()
         visual_memory_manager* served = s_frustum_queue.get<still_wants_frustum>(this, reason, now);
         count_pass(frame, true);
         served->do_frustum();
+        // Still due, it waits its turn: a manager that calls first in
+        // every frame and hands the pass to the queue would else never be
+        // served.
+        if (served != this)
+            s_frustum_queue.enqueue(*this);
         return served == this;
     }
     s_frustum_queue.enqueue(*this);
@@ -214,6 +219,8 @@ bool visual_memory_manager::try_raycast()
         visual_memory_manager* served = s_raycast_queue.get<still_wants_raycast>(this, reason, now);
         count_pass(frame, false);
         served->do_raycast();
+        if (served != this)
+            s_raycast_queue.enqueue(*this);
         return served == this;
     }
     s_raycast_queue.enqueue(*this);

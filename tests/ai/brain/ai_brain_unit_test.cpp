@@ -224,7 +224,9 @@ TEST_F(ai_brains, the_distance_goals_unpack_metres_and_fail_with_their_reasons)
     const row rows[] = {{ai::part_hold_aloof, 3008, false, "cannot set hold aloof goal"},
                         {ai::part_fallback, 7000, true, "max dist is 0"},
                         {ai::part_fallback, 3008, false, "cannot set hold aloof goal"},
-                        {ai::part_wander, 2045, true, "cannot set wander goal"}};
+                        {ai::part_wander, 2045, true, "cannot set wander goal"},
+                        // The test level has no player to step away from.
+                        {ai::part_move_away_path, 2003, false, "cannot set move away goal"}};
     for (const row& r : rows) {
         SCOPED_TRACE(int(r.code));
         brain.enemy = r.with_enemy ? gtl::weak_ptr<uobject>(other.get()) : gtl::weak_ptr<uobject>();

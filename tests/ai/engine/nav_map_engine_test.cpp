@@ -58,6 +58,7 @@
 #include "ai/squads/brain_group_storage.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/base_task_manager.h"
+#include "ai/tasks/lead_task.h"
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/visibility.h"
 #include "ai/memory/vision_schedule.h"
@@ -68,9 +69,11 @@
 #include "ai/nav_map_writer.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/nav_service.h"
+#include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/npc/body_room.h"
+#include "level/demo/demo_patrol.h"
 #include "level/level_writer.h"
 #include "models/physics_writers.h"
 #include "objects/base/base_npc.h"
@@ -472,12 +475,13 @@ float planar(const _vector& a, const _vector& b)
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
 }
 
-// The demo NPC back where the level stands it, whatever the cases before
-// walked; its brain bound again once the frames have moved its agent.
-ai_animation& from_its_start(base_npc& npc)
+// A demo NPC back where the level stands it (the simple guard's place by
+// default), whatever the cases before walked; its brain bound again once
+// the frames have moved its agent.
+ai_animation& from_its_start(base_npc& npc, const float (&place)[3] = vfx::demo_simple_position)
 {
     _matrix at = npc.xform;
-    at.c = point_at(vfx::demo_simple_position);
+    at.c = point_at(place);
     npc.force_transform(at, 0);
     EXPECT_TRUE(support::frames_until([&] { return planar(npc.xform.c, at.c) < 0.01f; }, 20));
     return bound_driver(npc);
@@ -1442,4 +1446,103 @@ TEST_F(nav_map_engine, two_npcs_due_in_one_frame_are_served_in_two_frames)
     EXPECT_NE(served[0], served[1]) << "two frames";
     for (memory_test::owning_memory& m : memories)
         m.destroy();
+}
+
+// A lead block as the soldier's lead task sees it: it notes the outputs it
+// hears on the game thread.
+class noting_lead_block final : public vs::iaction_lead {
+public:
+    const lead_goal& lead_order() const override { return order; }
+    serializable_callback output_callback(output which) const override
+    {
+        auto* self = const_cast<noting_lead_block*>(this);
+        if (which == out_succeed)
+            return serializable_callback::bind<&noting_lead_block::on_succeed>(self, 0);
+        return serializable_callback::bind<&noting_lead_block::on_other>(self, 0);
+    }
+    vs::block* dcast_block() override { return nullptr; }
+
+    void on_succeed() { ++successes; }
+    void on_other() {}
+
+    lead_goal order;
+    int successes = 0;
+};
+
+// The player as a scripted follower: each frame he keeps beside the
+// leader, 1.5 m to the side and half a metre ahead on the way to `goal`,
+// where the leader sees him and walks past nobody's body.
+void keep_beside(cplayer& player, const base_npc& leader, const uobject& goal)
+{
+    const _vector at = leader.xform.c;
+    const float d = planar(at, goal.xform.c);
+    if (d < 0.01f)
+        return;
+    const float fx = (goal.xform.c.x - at.x) / d, fz = (goal.xform.c.z - at.z) / d;
+    _matrix beside = player.xform;
+    beside.c = {at.x + fx * 0.5f - fz * 1.5f, at.y, at.z + fz * 0.5f + fx * 1.5f, 1};
+    player.force_transform(beside, 0);
+}
+
+TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_lags_and_succeeds_there)
+{
+    ASSERT_TRUE(support::start_demo_level(2));
+    uobject* soldier = g_entities->e_find(vfx::demo_soldier_a_id).get();
+    base_npc* npc = soldier ? soldier->dcast_base_npc() : nullptr;
+    cplayer* player = g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
+    ASSERT_TRUE(npc && player && npc->base_brains() && npc->base_brains()->lead_task());
+    base_brain_unit& brain = *npc->base_brains();
+    lead_task& lead = *brain.lead_task();
+    (void)from_its_start(*npc, vfx::demo_soldier_a_position);
+    const _matrix player_was = player->xform;
+    const auto kept_friend_type = npc->friend_type;
+    npc->friend_type = 0;
+    brain.enemy.reset();
+    // Walking, no fetching: beyond 4 m (4 times the lead distance) he
+    // lags and the soldier waits; success within 4 m (the square of 2).
+    noting_lead_block block;
+    uobject* goal = g_entities->e_find(vfx::demo_patrol_marker_id).get();
+    ASSERT_NE(goal, nullptr);
+    block.order.follower = u_link(player);
+    block.order.goal_point = u_link(goal);
+    block.order.flags = 0;
+    block.order.lead_distance_min = block.order.lead_distance_max = 1;
+    block.order.success_distance = 2;
+    ASSERT_TRUE(npc->vs_lead(&block));
+    only_task hold(brain.tasks, lead);
+    const _vector start = npc->xform.c;
+
+    // He keeps up for the first 3 m, then stands.
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            keep_beside(*player, *npc, *goal);
+            return planar(npc->xform.c, start) > 3;
+        },
+        1500))
+        << "the soldier did not set off: " << lead.debug_scr() << " part " << lead.part_index() << ", "
+        << (lead.fail_reason() ? lead.fail_reason() : "no failure") << ", " << brain.animation.path_manager.waypoints.size()
+        << " waypoints, task " << (brain.tasks.cur_task() ? brain.tasks.cur_task()->debug_info() : "none");
+    ASSERT_TRUE(support::frames_until([&] { return lead.current_scr() == ai::scr_lead_wait_for_follower_idle; }, 1500))
+        << "the soldier did not wait for the lagging player: script " << int(lead.current_scr()) << ", "
+        << planar(npc->xform.c, player->xform.c) << " m from him, " << planar(npc->xform.c, goal->xform.c)
+        << " m from the marker, walked " << planar(npc->xform.c, start) << " m";
+    const _vector waited = npc->xform.c;
+    support::frames(50);
+    EXPECT_LT(planar(npc->xform.c, waited), 0.3f) << "the soldier walked on while he lagged";
+    EXPECT_EQ(block.successes, 0);
+
+    // He catches up and keeps up to the point.
+    const bool arrived = support::frames_until(
+        [&] {
+            keep_beside(*player, *npc, *goal);
+            return block.successes > 0;
+        },
+        3000);
+    const float left = planar(npc->xform.c, goal->xform.c);
+    npc->friend_type = kept_friend_type;
+    lead.clear_goal(nullptr);
+    player->force_transform(player_was, 0);
+    ASSERT_TRUE(arrived) << left << " m from the point, script " << int(lead.current_scr());
+    EXPECT_LE(left, 4.0f);
+    EXPECT_EQ(block.successes, 1);
 }

@@ -78,10 +78,33 @@ TEST_F(vision_schedule_test, two_npcs_due_in_one_frame_are_served_in_two_frames_
     a.visual.try_update();
     EXPECT_EQ(b.visual.last_frame, engine.frame()) << "served from the queue";
     EXPECT_NE(a.visual.last_frame, engine.frame());
-    EXPECT_EQ(vision_schedule::frustum_queue().count(), 0u) << "the caller is not queued: it asks again";
+    EXPECT_EQ(vision_schedule::frustum_queue().count(), 1u) << "the caller, still due, waits its turn";
     frame();
     a.visual.try_update();
     EXPECT_EQ(a.visual.last_frame, engine.frame());
+}
+
+// Three NPCs due in every frame, the same one calling first each time: it
+// hands the frame's pass to the queue's head, and waits in the queue itself
+// so that its own turn comes.
+TEST_F(vision_schedule_test, an_npc_that_calls_first_in_every_frame_is_served_in_its_turn)
+{
+    npc_sight a, b, c;
+    npc_sight* sights[] = {&a, &b, &c};
+    for (npc_sight* n : sights)
+        n->visual.next_raycast_time = visual_memory_manager::unscheduled;
+    int served_a = 0;
+    for (int f = 0; f < 6; ++f) {
+        for (npc_sight* n : sights) {
+            n->visual.next_frustum_time = memory_now();
+            n->visual.next_raycast_time = visual_memory_manager::unscheduled;
+        }
+        for (npc_sight* n : sights)
+            n->visual.try_update();
+        served_a += a.visual.last_frame == engine.frame() ? 1 : 0;
+        frame();
+    }
+    EXPECT_GE(served_a, 2) << "served in the first frame and in its turn after";
 }
 
 TEST_F(vision_schedule_test, two_ray_passes_start_per_frame_and_the_queue_serves_a_live_npc_not_yet_due)

@@ -139,6 +139,29 @@ protected:
     human_brain_unit* brain = nullptr;
 };
 
+// ---- the task order -------------------------------------------------------------------------------
+
+// The move-away task lets go as soon as the push stops, so it stands behind
+// the orders: a follower or leader steps aside by its own task, whose
+// move-away script walks the whole step.
+TEST_F(human_brain, the_move_away_task_comes_after_the_lead_and_follow_tasks_just_before_doing_nothing)
+{
+    auto index_of = [&](const base_task* wanted) {
+        for (u32 i = 0; i < brain->tasks.size(); ++i)
+            if (brain->tasks.task(i) == wanted)
+                return int(i);
+        return -1;
+    };
+    const int lead = index_of(brain->lead_task()), follow = index_of(brain->follow_task());
+    const int away = index_of(brain->move_away_task()), idle = index_of(brain->do_nothing_task());
+    ASSERT_GE(lead, 0);
+    ASSERT_GE(follow, 0);
+    EXPECT_GT(away, lead);
+    EXPECT_GT(away, follow);
+    EXPECT_EQ(away + 1, idle);
+    EXPECT_EQ(idle + 1, int(brain->tasks.size()));
+}
+
 // ---- level data ---------------------------------------------------------------------------------
 
 TEST_F(human_brain, the_settings_repair_their_bounds_as_they_load)

@@ -38,6 +38,7 @@
 #include "level/demo/demo_equipment_triggers.h"
 #include "level/demo/demo_map_texts.h"
 #include "level/demo/demo_open_fire.h"
+#include "level/demo/demo_follow.h"
 #include "level/demo/demo_patrol.h"
 #include "level/demo/demo_soldier_round.h"
 #include "level/demo/demo_session.h"
@@ -128,6 +129,21 @@ bool write_level(const std::filesystem::path& tree, const std::string& name, con
     return files.add_data.empty() || write_file(folder / "level.add.bin", level_file(files.add_data));
 }
 
+namespace {
+
+// The human class's steps at calm speeds for the first `gaits` movement
+// types (walk slowly .. sprint), standing at the others and while alert or
+// in danger.
+npc_class_fields calm_walker(u32 gaits)
+{
+    npc_class_fields walker = demo_human_class_fields();
+    for (u32 type = 0; type < 5; ++type)
+        walker.speeds[type] = {type < gaits ? walker.speeds[type].x : 0.0f, 0, 0};
+    return walker;
+}
+
+} // namespace
+
 void add_demo_level_static_data(chunk_file& config)
 {
     for (const char* kind : {"STATICPROP", "O_BASEZONE", "EFFECT", "VISUALSCRIPT", "VISUALSCRIPT_REF", "PROXY",
@@ -152,11 +168,12 @@ void add_demo_level_static_data(chunk_file& config)
     const u32 npc_id = class_id_of("NPC");
     config.chunk(static_data_chunk_id(npc_id, npc_id, 0),
                  npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}));
-    npc_class_fields walker = demo_human_class_fields();
-    for (u32 type = 0; type < 5; ++type)
-        walker.speeds[type] = {type < 2 ? walker.speeds[type].x : 0.0f, 0, 0};
     config.chunk(static_data_chunk_id(npc_id, npc_id, demo_round_static_id),
-                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, walker));
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, calm_walker(2)));
+    // Soldier A's record runs too while calm, after the player it follows
+    // (level/demo/demo_follow.h); in a fight it stands like B.
+    config.chunk(static_data_chunk_id(npc_id, npc_id, demo_follower_static_id),
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, calm_walker(5)));
     const u32 human_id = class_id_of("HUMAN");
     config.chunk(static_data_chunk_id(human_id, human_id, 0),
                  npc_static_data_record({.caption = "HUMAN", .collideable = true}, {}, {}, {},
@@ -558,6 +575,7 @@ script_graph demo_logic_graph()
     add_demo_references(graph, level_start);
     add_demo_round(graph, demo_soldier_b_id);
     add_soldier_a_walk(graph, level_start);
+    add_demo_follow(graph, demo_soldier_a_id, demo_player_id);
     return graph;
 }
 
@@ -771,9 +789,10 @@ std::vector<entity_fields> demo_soldier_entities()
                          armed)};
     for (entity_fields& soldier : soldiers)
         soldier.object.oflags |= oflag::fixed_sector;
-    // Soldier A walks into its cover on the level graph's order: of the
-    // walking soldiers' class record.
-    soldiers[0].spawn.static_id = demo_round_static_id;
+    // Soldier A walks into its cover on the level graph's order and runs
+    // after the player it follows: of its own class record, calm at every
+    // gait.
+    soldiers[0].spawn.static_id = demo_follower_static_id;
     // Soldier B faces +x, along the far wall, and walks its round.
     entity_fields& b = soldiers[1];
     b.spawn.static_id = demo_round_static_id;
@@ -964,6 +983,7 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())
         entities.push_back(std::move(point));
+    entities.push_back(demo_follow_wait_entity());
     for (entity_fields& point : demo_round_entities(demo_soldier_b_position))
         entities.push_back(std::move(point));
     entities.push_back(demo_gunner_mark_entity());

@@ -115,7 +115,7 @@ void human_brain_unit::add_npc_specific_tasks()
 {
     for (base_task* task : std::initializer_list<base_task*>{&m_static_combat, &m_cover_combat, &m_cover,
                                                              &m_common_combat, &m_approach, &m_search, &m_scary,
-                                                             &m_move_away, &m_overpower, &m_patrol})
+                                                             &m_overpower, &m_patrol})
         tasks.add_task(task);
 }
 

@@ -118,8 +118,9 @@ public:
     // ---- life ----
     void construct(uobject* owner, ground::holder* holder) override;
     void destroy() override;
-    // Its combat tasks, after the scripted task and before the do-nothing
-    // task.
+    // Its combat tasks, after the scripted task and before the lead and
+    // follow tasks; its move-away task comes after those (the brain's
+    // add_tasks).
     void add_npc_specific_tasks() override;
     void on_deactivate() override;
     // A new squad name gets a human squad brain (human_group_brain_unit.h),
@@ -156,7 +157,7 @@ public:
     class search_task* human_search_task();
     class common_combat_task* common_combat_task();
     class scary_task* scary_task();
-    class move_away_task* move_away_task();
+    class move_away_task* move_away_task() override;
     class overpower_task* overpower_task();
     // The patrol walk a level script's play-path block gives, after the
     // combat tasks (a fight comes first).
