@@ -789,8 +789,8 @@ check_demo_combat() {
     # trigger's queued signal reaches the graph's echo.
     expect "$combat_log" "soldier B's mental-state trigger did not echo once" "demo_combat: demo_soldier_b's mental-state" \
         -xF "demo_combat: demo_soldier_b's mental-state trigger echoed 'demo: soldier b is alert' x1"
-    expect "$combat_log" "soldier B hit beyond the crates did not go to a cover" 'demo_combat: demo_soldier_b' \
-        -E '^demo_combat: demo_soldier_b( took cover [0-3] and fired from it|, hit beyond its open-combat range, went to cover combat, whose search part committed cover [0-3])$'
+    expect "$combat_log" "soldier B hit beyond the crates did not run to a cover and fire from it" 'demo_combat: demo_soldier_b' \
+        -E '^demo_combat: demo_soldier_b took cover [0-3] and fired from it$'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \
