@@ -721,8 +721,9 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xE "^demo_ai: the ammo-spend trigger echoed 'demo: ammo low' \([1-9][0-9]* times\)$" \
     -xF 'demo_ai: the set-enemy block finished and demo_soldier_b holds the player as its enemy'
 # The soldier's fight from the human combat cover: the walk there, the
-# entry (reloading his empty rifle), an attack and the idle after it, a
-# lookout while the player is away and an attack when he is back.
+# entry (reloading his empty rifle), an attack that fires, the idle once
+# the player has gone, a lookout while he is away and an attack when he is
+# back.
 expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
     -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack' \
     -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
