@@ -310,7 +310,9 @@ public:
     void on_combat_action_signal(const str_shared& signal);
     // The fire queue: a minimum size of 0 lets the brain choose it. The
     // firearm in the hands gets it and fires, or stops once firing is no
-    // longer wished.
+    // longer wished (on the brain's thread, which owns the body and its
+    // held items during the update, as for the common combat task's
+    // trigger).
     void weapon_state(u32 fire, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool flag);
     void press_held_trigger(bool was_firing);
     // 0 when firing is asked for (`fire`) and the magazine is empty: the
