@@ -721,8 +721,9 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xE "^demo_ai: the ammo-spend trigger echoed 'demo: ammo low' \([1-9][0-9]* times\)$" \
     -xF 'demo_ai: the set-enemy block finished and demo_soldier_b holds the player as its enemy'
 # The soldier's fight from the human combat cover: the walk there, the
-# entry (reloading his empty rifle), an attack and the idle after it, a
-# lookout while the player is away and an attack when he is back.
+# entry (reloading his empty rifle), an attack that fires, the idle once
+# the player has gone, a lookout while he is away and an attack when he is
+# back.
 expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover:' \
     -xF 'demo_ai: cover: goto_cover, enter_reload, attack, idle, lookout, attack' \
     -xE '^demo_ai: cover: saved holding cover 1 \(pose [0-5], [a-z_]+ at part [0-9]+\) and loaded back holding it the same$'
@@ -795,8 +796,8 @@ check_demo_combat() {
     # trigger's queued signal reaches the graph's echo.
     expect "$combat_log" "soldier B's mental-state trigger did not echo once" "demo_combat: demo_soldier_b's mental-state" \
         -xF "demo_combat: demo_soldier_b's mental-state trigger echoed 'demo: soldier b is alert' x1"
-    expect "$combat_log" "soldier B hit beyond the crates did not go to a cover" 'demo_combat: demo_soldier_b' \
-        -E '^demo_combat: demo_soldier_b( took cover [0-3] and fired from it|, hit beyond its open-combat range, went to cover combat, whose search part committed cover [0-3])$'
+    expect "$combat_log" "soldier B hit beyond the crates did not run to a cover and fire from it" 'demo_combat: demo_soldier_b' \
+        -E '^demo_combat: demo_soldier_b took cover [0-3] and fired from it$'
     # The firearm's own burst past the view flashes its muzzle light and the
     # level draws its bullets' tracers.
     expect "$combat_log" 'the demo burst did not flash or show tracers' '' \

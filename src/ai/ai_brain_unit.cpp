@@ -262,9 +262,36 @@ int ai_brain_unit::face_enemy_step(base_task& task, const char* who)
     return on_part_completed(task, false);
 }
 
+void ai_brain_unit::update_anim_state()
+{
+    if (is_player()) {
+        apply_anim_state(ai::anim_danger);
+        return;
+    }
+    if (is_scripted())
+        return;
+    switch (mental_state) {
+    case 0:
+    case 10:
+    case 20:
+        apply_anim_state(ai::anim_free);
+        break;
+    case 30:
+    case 40:
+        apply_anim_state(ai::anim_alert);
+        break;
+    case ai::mental_danger:
+        apply_anim_state(ai::anim_danger);
+        break;
+    default:
+        break;
+    }
+}
+
 void ai_brain_unit::force_danger(const char* reason)
 {
     (void)reason;
+    apply_anim_state(ai::anim_danger);
     if (mental_state == ai::mental_danger)
         return;
     prev_mental_state = mental_state;

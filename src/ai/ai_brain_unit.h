@@ -127,13 +127,19 @@ public:
     // bound).
     u8 clamp_anim_state(u8 wanted) const;
     void apply_anim_state(u8 wanted) { anim_state = clamp_anim_state(wanted); }
+    // The animation state the mental state asks for, once a frame: relaxed
+    // up to 20, alert at 30 and 40, danger at 50 (it picks the column of the
+    // gait speeds, so a body in danger runs at its danger speeds). The
+    // player's brain is always in danger; a scripted body keeps the state
+    // its script gave it.
+    void update_anim_state();
     u8 min_anim_state = 255;
     u8 max_anim_state = 255;
     // The base's motor, and a secondary one for the step-based locomotion.
     void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
                        ai_motor*& sec) override;
-    // The base's frame, then, with a live enemy and a complete memory, the
-    // box pick asked for.
+    // The base's frame, the animation state (with a complete memory), then,
+    // with a live enemy and a complete memory, the box pick asked for.
     void on_frame(u32 delta) override;
     // The script parts of this layer, as far as they are built: the
     // face-enemy part turns the body toward the enemy's felt position and
@@ -161,8 +167,9 @@ public:
     virtual void aim_end() {}
     // Whether a hold-aloof goal follows the enemy it keeps away from.
     virtual bool hold_aloof_set_target() const { return true; }
-    // The danger state at once (a combat task begins): the mental state
-    // becomes danger, with its change's reactions when it was another.
+    // The danger state at once (a combat task begins): the animation state
+    // becomes danger, and so does the mental state, with its change's
+    // reactions when it was another.
     void force_danger(const char* reason);
 
     // ---- melee attacks (ai/brain/melee_attacks.cpp) ----

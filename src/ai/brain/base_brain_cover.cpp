@@ -214,7 +214,14 @@ bool base_brain_unit::find_set_cover(ucover::cover_locker& locker, float min, fl
     uobject* target = enemy.get();
     if (!target && g_level)
         target = g_level->player();
-    eval.init(self, target, min, max, 0);
+    // The target where the brain's view placed it: its transform is its
+    // own update's while this brain may search on a worker, and the view
+    // is the memory job's while one runs.
+    const sighted_object* seen = memory_job_in_flight() ? nullptr : m_view.find(target);
+    if (seen)
+        eval.init(self, target, {seen->position.x, seen->position.y, seen->position.z, 0}, min, max, 0);
+    else
+        eval.init(self, target, min, max, 0);
     if (params)
         eval.set_params(params[0], params[1], params[2]);
     ucover::cover_search_params query;

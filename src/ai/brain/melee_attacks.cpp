@@ -112,6 +112,8 @@ ai_brain_unit::melee_attack& ai_brain_unit::melee_attack::operator=(const melee_
 void ai_brain_unit::on_frame(u32 delta)
 {
     base_brain_unit::on_frame(delta);
+    if (memory.complete())
+        update_anim_state();
     update_melee_frame();
     if (m_melee_hurry.exchange(false, std::memory_order_acq_rel))
         (void)uprise_priority_ai(0);

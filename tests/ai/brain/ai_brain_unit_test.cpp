@@ -1,9 +1,10 @@
 // The AI brain's layer: its scripted task first and the do-nothing task
-// last, the objects it could not reach, the animation state bounds, its
-// look parts (the silent announcement, face-none, face-look-target) and
-// its look interests in its saves, the parts that only set a value or
-// fail, the distance goals and the saved position (the enemy's place and
-// where the threat came from).
+// last, the objects it could not reach, the animation state bounds and
+// the state the mental state gives it, its look parts (the silent
+// announcement, face-none, face-look-target) and its look interests in
+// its saves, the parts that only set a value or fail, the distance goals
+// and the saved position (the enemy's place and where the threat came
+// from).
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,39 @@ TEST_F(ai_brains, the_animation_state_keeps_within_its_bounds)
     brain.anim_state = 2;
     brain.min_max_anim_state(0, 1);
     EXPECT_EQ(brain.anim_state, 1) << "applied at once";
+}
+
+// The gait's column follows the mental state; a scripted body keeps what
+// its script gave, a state between the named ones changes nothing, and
+// the bounds still hold. A combat task's start is danger at once.
+TEST_F(ai_brains, the_animation_state_follows_the_mental_state_unless_the_body_is_scripted)
+{
+    const struct {
+        u8 mental;
+        bool scripted;
+        u8 bound_max;
+        u8 before, after;
+    } rows[] = {
+        {0, false, 255, 2, 0},  {10, false, 255, 2, 0}, {20, false, 255, 1, 0}, {30, false, 255, 0, 1},
+        {40, false, 255, 2, 1}, {50, false, 255, 0, 2}, {45, false, 255, 1, 1}, {50, true, 255, 0, 0},
+        {50, false, 1, 0, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "mental " << int(r.mental) << (r.scripted ? ", scripted" : ""));
+        brain.min_max_anim_state(0, r.bound_max);
+        brain.mental_state = r.mental;
+        brain.anim_state = r.before;
+        body->npc_flags = r.scripted ? base_npc_flag::scripted : 0;
+        brain.update_anim_state();
+        EXPECT_EQ(brain.anim_state, r.after);
+    }
+    body->npc_flags = 0;
+    brain.min_max_anim_state(255, 255);
+    brain.mental_state = 0;
+    brain.anim_state = 0;
+    brain.force_danger("a combat task begins");
+    EXPECT_EQ(brain.anim_state, ai::anim_danger);
+    EXPECT_EQ(brain.mental_state, ai::mental_danger);
 }
 
 TEST_F(ai_brains, the_look_parts_set_the_aim_mode_and_turn_to_the_look_target_past_the_ignored_angle)

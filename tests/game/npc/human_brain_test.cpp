@@ -653,8 +653,49 @@ TEST_F(human_brain, an_empty_magazine_starts_one_reload_which_the_time_finishes)
     brain->finish_reload();
     EXPECT_FALSE(brain->reloading_now());
     brain->preconds.reset(ai::precond_no_ammo);
+    enemy_at(10);
+    brain->preconds.set(ai::precond_can_range_attack);
+    brain->preconds.set(ai::precond_weapon_aimed);
     EXPECT_EQ(brain->fire_if_can(1), 1);
     EXPECT_EQ(brain->weapon.values[0], 1u);
+}
+
+// Whatever the caller asks, the brain fires only at a live enemy its
+// weapon reaches and is aimed at, and not while it reloads; a cover's
+// attack asks with 0 and fires when it can.
+TEST_F(human_brain, the_brain_fires_at_a_live_enemy_in_reach_and_aimed_at_unless_it_reloads)
+{
+    const struct {
+        const char* what;
+        bool enemy, dead, reach, aimed, reloading;
+        int asked;
+        int fires;
+    } cases[] = {
+        {"everything, asked", true, false, true, true, false, 1, 1},
+        {"everything, not asked", true, false, true, true, false, 0, 1},
+        {"no enemy", false, false, true, true, false, 1, 0},
+        {"a dead enemy", true, true, true, true, false, 1, 0},
+        {"out of reach", true, false, false, true, false, 1, 0},
+        {"not aimed", true, false, true, false, false, 0, 0},
+        {"reloading", true, false, true, true, true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->enemy = {};
+        foe->health = c.dead ? 0 : 100;
+        if (c.enemy)
+            enemy_at(10);
+        brain->preconds = {};
+        if (c.reach)
+            brain->preconds.set(ai::precond_can_range_attack);
+        if (c.aimed)
+            brain->preconds.set(ai::precond_weapon_aimed);
+        brain->reloading = c.reloading ? 1 : 0;
+        EXPECT_EQ(brain->fire_if_can(c.asked), c.fires);
+        EXPECT_EQ(brain->weapon.values[0], u32(c.fires));
+    }
+    foe->health = 100;
+    brain->reloading = 0;
 }
 
 // An NPC's shot leaves its eye toward the enemy while the brain holds the

@@ -162,16 +162,20 @@ void add_demo_level_static_data(chunk_file& config)
     config.chunk(static_data_chunk_id(simple_id, simple_id, 0),
                  npc_static_data_record({.caption = "SIMPLE", .collideable = true}, {}, {}, {}));
     // The soldiers stand where they are placed; soldier B's own record
-    // steps as the human class and walks while calm (its round), but never
-    // runs, and stands while alert or in danger: its fights stand where
-    // they are.
+    // steps as the human class and walks while calm (its round), runs only
+    // in danger (to a cover), and otherwise stands while alert or in
+    // danger: its open fights stand where they are.
     const u32 npc_id = class_id_of("NPC");
     config.chunk(static_data_chunk_id(npc_id, npc_id, 0),
                  npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}));
+    npc_class_fields round_walker = calm_walker(2);
+    const npc_class_fields human = demo_human_class_fields();
+    for (u32 type = 3; type < 5; ++type)
+        round_walker.speeds[type].z = human.speeds[type].z;
     config.chunk(static_data_chunk_id(npc_id, npc_id, demo_round_static_id),
-                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, calm_walker(2)));
+                 npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, round_walker));
     // Soldier A's record runs too while calm, after the player it follows
-    // (level/demo/demo_follow.h); in a fight it stands like B.
+    // (level/demo/demo_follow.h); in a fight it stands.
     config.chunk(static_data_chunk_id(npc_id, npc_id, demo_follower_static_id),
                  npc_static_data_record({.caption = "NPC", .collideable = true}, {}, {}, {}, calm_walker(5)));
     const u32 human_id = class_id_of("HUMAN");

@@ -531,9 +531,14 @@ int harpy_brain_unit::part_find_lock(base_task& task, const ai_script_part& part
         start = cur_cover.get();
     if (!start)
         return on_part_failed(task, "cover not found");
+    // The enemy where the brain's view placed it: its transform is its own
+    // update's while this brain may run on a worker.
     const uobject* foe = live_enemy();
-    if (!part._data_0.as_bool() && foe)
-        return take_and_lock(task, near_point_cover(foe->xform.c, start));
+    if (!part._data_0.as_bool() && foe) {
+        const sighted_object* seen = view().find(foe);
+        const _vector at = seen ? _vector{seen->position.x, seen->position.y, seen->position.z, 1} : reference_point();
+        return take_and_lock(task, near_point_cover(at, start));
+    }
     harpy_search::cover_graph_query query;
     query.start = start;
     query.reference = reference_point();

@@ -6,6 +6,7 @@
 
 #include "ai/cover/ucover.h"
 #include "ai/squads/brain_unit_group.h"
+#include "ai/weapon_queries.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
 #include "game/npc/human/human_brain_unit.h"
@@ -471,7 +472,27 @@ void human_brain_unit::weapon_state(u32 fire, u32 min_size, u32 max_size, u32 mi
         else if (wounded_idle_deadline == 0)
             wounded_idle_deadline = now() + statics.wounded_lie_idle_time;
     }
+    const bool was_firing = weapon.values[0] != 0;
     ai_brain_unit::weapon_state(fire, min_size, max_size, min_interval, max_interval, flag);
+    press_held_trigger(was_firing);
+}
+
+// Pressing again with the same queue changes nothing in the firearm, so a
+// wish to fire presses each time (a script part may have let the trigger
+// go meanwhile); the end of a wish lets it go once.
+void human_brain_unit::press_held_trigger(bool was_firing)
+{
+    const bool firing = weapon.values[0] != 0;
+    uobject* self = owner();
+    uobject* item = self ? self->active_child(0) : nullptr;
+    if ((!firing && !was_firing) || !item || !g_ai_weapons)
+        return;
+    const fire_order order{.burst_min = weapon.values[1],
+                           .burst_max = weapon.values[2],
+                           .pause_min = weapon.values[3],
+                           .pause_max = weapon.values[4],
+                           .ignore_ammo = weapon.flag};
+    (void)g_ai_weapons->fire(*item, firing, order);
 }
 
 int human_brain_unit::fire_if_can(int fire)
@@ -485,8 +506,14 @@ int human_brain_unit::fire_if_can(int fire)
         weapon_state(0, 0, 0, 0, 0, false);
         return 0;
     }
-    weapon_state(fire ? 1 : 0, 0, 0, 0, 0, false);
-    return fire ? 1 : 0;
+    // The AI brain's decision, whatever was asked: a live enemy within the
+    // weapon's reach, the weapon aimed at it, no reload running.
+    (void)uprise_priority_ai(0);
+    const uobject* foe = enemy.get();
+    const bool ok = foe && foe->is_alive() && preconds.test(ai::precond_can_range_attack) &&
+                    preconds.test(ai::precond_weapon_aimed) && !reloading;
+    weapon_state(ok ? 1 : 0, 0, 0, 0, 0, false);
+    return ok ? 1 : 0;
 }
 
 void human_brain_unit::reload()

@@ -309,10 +309,17 @@ public:
     // manager's link table as manager::follow_link does.
     gtl::weak_ptr<ucover::cover> linked_grenade_cover(const ucover::cover& from) const;
     void on_combat_action_signal(const str_shared& signal);
-    // The fire queue: a minimum size of 0 lets the brain choose it.
+    // The fire queue: a minimum size of 0 lets the brain choose it. The
+    // firearm in the hands gets it and fires, or stops once firing is no
+    // longer wished (on the brain's thread, which owns the body and its
+    // held items during the update, as for the common combat task's
+    // trigger).
     void weapon_state(u32 fire, u32 min_size, u32 max_size, u32 min_interval, u32 max_interval, bool flag);
-    // 0 when the brain reloads instead of firing; else the base decision
-    // (1: firing asked for).
+    void press_held_trigger(bool was_firing);
+    // 0 when firing is asked for (`fire`) and the magazine is empty: the
+    // brain reloads instead. Otherwise it fires (1) while its enemy lives,
+    // its weapon can reach the enemy and is aimed at it and no reload runs,
+    // and stops firing (0) when not, whatever `fire` asked.
     int fire_if_can(int fire);
     void reload();
     void finish_reload();

@@ -52,21 +52,23 @@ u32 cover_script(human_brain_unit& brain)
     return ai::scr_none;
 }
 
-// The first scripts: the walk there, the entry, an attack and the idle
-// after it.
-bool fought(const std::vector<u32>& scripts)
+// The first scripts: the walk there, the entry and an attack.
+bool attacked(const std::vector<u32>& scripts)
 {
-    return scripts.size() >= 4 && scripts[0] == ai::scr_combat_goto_cover &&
+    return scripts.size() >= 3 && scripts[0] == ai::scr_combat_goto_cover &&
            (scripts[1] == ai::scr_cover_enter_cover || scripts[1] == ai::scr_cover_enter_cover_reload) &&
-           scripts[2] == ai::scr_cover_attack && scripts[3] == ai::scr_cover_idle;
+           scripts[2] == ai::scr_cover_attack;
 }
 
-// Then, with the player away, a lookout, and once he is back an attack.
+// Then, with the player away, the idle once the attacks and reloads his
+// sight of the player kept up are over, a lookout, and once he is back an
+// attack.
 bool looked_out_and_attacked(const std::vector<u32>& scripts)
 {
-    if (!fought(scripts))
+    if (!attacked(scripts))
         return false;
-    const auto lookout = std::find(scripts.begin() + 4, scripts.end(), u32(ai::scr_cover_lookout));
+    const auto idle = std::find(scripts.begin() + 3, scripts.end(), u32(ai::scr_cover_idle));
+    const auto lookout = std::find(idle, scripts.end(), u32(ai::scr_cover_lookout));
     return lookout != scripts.end() && std::find(lookout, scripts.end(), u32(ai::scr_cover_attack)) != scripts.end();
 }
 
@@ -206,13 +208,15 @@ demo_cover_fight run_demo_cover_fight(int frame_limit)
                 run.pose = task.selected_pose;
                 run.holds_cover = task.held_cover().get() == wanted.get() && task.hc_cover() == hc;
             }
-            return fought(run.scripts);
+            run.fired = run.fired || (now == ai::scr_cover_attack && brain->weapon.values[0] != 0);
+            return attacked(run.scripts) && run.fired;
         },
         frame_limit);
-    // The player steps far out of sight until the soldier's memory lets him
-    // go and the soldier looks out; then he comes back and is attacked.
+    // The player steps far out of sight: the soldier's fire ends, he idles
+    // behind the cover and, once his memory lets the player go, looks out;
+    // then the player comes back and is attacked.
     const _matrix back = player->xform;
-    if (fought(run.scripts)) {
+    if (attacked(run.scripts)) {
         _matrix away = back;
         away.c = {demo_cover_fight_away[0], demo_cover_fight_away[1], demo_cover_fight_away[2], 1};
         player->force_transform(away, 1);
@@ -242,9 +246,10 @@ bool print_demo_cover_fight(const demo_cover_fight& run)
     std::string seen;
     for (u32 id : run.scripts)
         seen += std::string(seen.empty() ? "" : ", ") + name_of(id);
-    std::printf("demo_ai: cover: ran %s; entered with enter_time %s, pose %u, %s the cover; %.2f m from it\n",
+    std::printf("demo_ai: cover: ran %s; entered with enter_time %s, pose %u, %s the cover; %.2f m from it; "
+                "%s in the attack\n",
                 seen.empty() ? "no cover script" : seen.c_str(), run.enter_time_set ? "set" : "unset", run.pose,
-                run.holds_cover ? "holding" : "not holding", double(run.off));
+                run.holds_cover ? "holding" : "not holding", double(run.off), run.fired ? "fired" : "did not fire");
     return false;
 }
 

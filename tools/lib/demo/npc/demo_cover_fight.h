@@ -6,13 +6,13 @@
 // cover tasks play their scripts: cover combat walks him there
 // (scr_combat_goto_cover), the cover's signals let the cover task enter it
 // (scr_cover_enter_cover, or scr_cover_enter_cover_reload reloading his
-// empty rifle inside), then he attacks from it in bursts and idles behind
-// it once his last shot is 2 s old, as the danger state asks. The player
-// stands across the crate from the cover meanwhile (demo_cover_fight_front).
-// Then the
-// player steps far away (demo_cover_fight_away), out of sight: once the
-// soldier's memory lets him go (30 s) the soldier looks out of the cover;
-// the player comes back and the soldier attacks again. The scripts are
+// empty rifle inside), then he attacks from it in bursts, at the player
+// across the crate from the cover (demo_cover_fight_front). Once he fired
+// the player steps far away (demo_cover_fight_away), out of sight: the
+// soldier's attacks (and reloads) end and he idles behind the cover once
+// his last shot is 2 s old, as the danger state asks; once his memory lets
+// the player go (30 s) he looks out of the cover; the player comes back
+// and the soldier attacks again. The scripts are
 // recorded as the brain's current task changes them. Soldier B, who ends
 // his scripted fire with the player as his enemy and walks up to him (into
 // the line from the cover), waits on the gunner's mark out of the entity
@@ -44,8 +44,10 @@ struct demo_cover_fight {
     // a pose taken; the cover it holds is the demo's.
     bool enter_time_set = false, holds_cover = false;
     u32 pose = 6;
-    // Where the soldier stands (horizontal metres from the cover).
+    // Where the soldier stands (horizontal metres from the cover), and
+    // whether his brain wished to fire in an attack.
     float off = -1;
+    bool fired = false;
 };
 
 demo_cover_fight run_demo_cover_fight(int frame_limit);

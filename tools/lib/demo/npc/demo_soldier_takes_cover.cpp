@@ -128,9 +128,9 @@ bool print_demo_take_cover(const demo_take_cover& run)
     }
     if (run.hit && run.committed != 0xFFFF) {
         std::printf("demo_combat: demo_soldier_b, hit beyond its open-combat range, went to cover combat, whose "
-                    "search part committed cover %u\n",
-                    unsigned(run.committed));
-        return true;
+                    "search part committed cover %u, but did not fire from it (cover %u, %.2f m off, %u bursts)\n",
+                    unsigned(run.committed), unsigned(run.cover), double(run.off), run.bursts);
+        return false;
     }
     std::printf("demo_combat: demo_soldier_b did not fight from a cover: %s, cover %u (%.2f m off), %u bursts from "
                 "it, cover combat current %u frames, mental state %u, the task at the end '%s', covers %s\n",

@@ -11,10 +11,8 @@
 // holds the cover with the soldier in it (within half a metre) and its
 // rifle began a burst there, or at the frame limit. Then the flag is put
 // back and the cover let go. Bullets fly through the player meanwhile.
-//
-// Soldier B walks no AI path in this program yet (its open combat's moves
-// leave it where it stood too): the step reports the commit when the run
-// to the cover does not come.
+// The soldier runs there at its class record's danger run speed (its brain
+// is in danger once hit); it walks nowhere else in a fight.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -53,9 +51,9 @@ struct demo_take_cover {
 };
 
 demo_take_cover demo_soldier_b_takes_cover(void (*frame)(), int frame_limit);
-// "demo_combat: demo_soldier_b took cover <index> and fired from it", or,
-// short of the run, "... whose search part committed cover <index>" (and
-// true); else what it did instead.
+// "demo_combat: demo_soldier_b took cover <index> and fired from it" (and
+// true); else what it did instead: short of the fire, "... whose search part
+// committed cover <index>, but did not fire from it ...".
 bool print_demo_take_cover(const demo_take_cover& run);
 
 } // namespace vfx
