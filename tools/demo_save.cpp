@@ -13,7 +13,7 @@
 // occlusion, which is recast whenever it is drawn, and the occlusion of an
 // object with running state as the load restored it; its active data
 // without its usable mark, which the level's use pass recomputes, and the
-// mark as the load restored it; a deadline that had passed at the save is
+// mark its restored state gives; a deadline that had passed at the save is
 // saved as all ones and comes back unset, as every load leaves it, and is
 // compared so),
 // and a skeletal object its locators' transforms within 1 mm. The root walker must stand about 1.4 m on from where it spawned,
@@ -331,8 +331,10 @@ struct object_state {
     // image: it caches what the level player may take, and the level's use
     // pass recomputes it from the player's state on its own schedule (every
     // entity once the engine time runs 20 s past the pass's threshold), so
-    // after the load's frames it holds what the last pass found. It is
-    // compared as the load restored it, for an object saved with active data.
+    // what an object holds depends on how fast the frames ran. Each
+    // snapshot refreshes every mark from the objects' state first, as a
+    // pass reaching them would; it is compared as the load restored that
+    // state, for an object saved with active data.
     bool useful = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
@@ -461,6 +463,9 @@ level_snapshot snapshot()
             objects.emplace_back(object);
         return true;
     });
+    for (const entities_core::object_ref& ref : objects)
+        if (uobject* object = ref.get())
+            object->update_use_flags();
     level_snapshot states;
     engine.serialization = 2;
     for (const entities_core::object_ref& ref : objects) {
@@ -812,8 +817,8 @@ int compare_occlusion(const level_snapshot& saved, const level_snapshot& restore
     return differences;
 }
 
-// The objects whose saved usable mark the load did not restore (the
-// `restored` snapshot, before the level's use pass refreshes it).
+// The objects whose saved usable mark the restored state does not give (the
+// `restored` snapshot, taken right at the load).
 int compare_usable_marks(const level_snapshot& saved, const level_snapshot& restored)
 {
     int differences = 0;
