@@ -13,13 +13,16 @@
 // occlusion, which is recast whenever it is drawn, and the occlusion of an
 // object with running state as the load restored it; its active data
 // without its usable mark, which the level's use pass recomputes, and the
-// mark as the load restored it; a deadline that had passed at the save is
+// mark its restored state gives; a deadline that had passed at the save is
 // saved as all ones and comes back unset, as every load leaves it, and is
 // compared so),
 // and a skeletal object its locators' transforms within 1 mm. The root walker must stand about 1.4 m on from where it spawned,
 // carried there by its walk's root key. Any of these
 // failing gives a non-zero exit status; two runs in one user data folder
-// both write and load.
+// both write and load. The checks made after the load all run, and the last
+// line names those that failed ("demo_save: 2 check(s) failed: heat,
+// pool"): a check's own line shows rounded figures, or only its passing
+// form, and a failure would otherwise show as no more than the status.
 //
 // An animation graph never rests (its looped motions run on): the game is
 // held paused under a reason of this tool's own while the save is built and
@@ -114,6 +117,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -331,8 +335,10 @@ struct object_state {
     // image: it caches what the level player may take, and the level's use
     // pass recomputes it from the player's state on its own schedule (every
     // entity once the engine time runs 20 s past the pass's threshold), so
-    // after the load's frames it holds what the last pass found. It is
-    // compared as the load restored it, for an object saved with active data.
+    // what an object holds depends on how fast the frames ran. Each
+    // snapshot refreshes every mark from the objects' state first, as a
+    // pass reaching them would; it is compared as the load restored that
+    // state, for an object saved with active data.
     bool useful = false;
     _matrix pose = m4f_identity;
     // The model-space transforms of a skeletal object's locators.
@@ -461,6 +467,9 @@ level_snapshot snapshot()
             objects.emplace_back(object);
         return true;
     });
+    for (const entities_core::object_ref& ref : objects)
+        if (uobject* object = ref.get())
+            object->update_use_flags();
     level_snapshot states;
     engine.serialization = 2;
     for (const entities_core::object_ref& ref : objects) {
@@ -812,8 +821,8 @@ int compare_occlusion(const level_snapshot& saved, const level_snapshot& restore
     return differences;
 }
 
-// The objects whose saved usable mark the load did not restore (the
-// `restored` snapshot, before the level's use pass refreshes it).
+// The objects whose saved usable mark the restored state does not give (the
+// `restored` snapshot, taken right at the load).
 int compare_usable_marks(const level_snapshot& saved, const level_snapshot& restored)
 {
     int differences = 0;
@@ -1168,6 +1177,10 @@ bool rifle_came_back(const rifle_state& kept)
     }
     std::printf("demo_save: the rifle came back with %u loaded (chamber %u), a burst of %u and %u attachment(s)\n",
                 gun->ammo_loaded(), gun->barrel, gun->queue_length, gun->installed_count());
+    if (gun->attach_flags() != kept.attaches)
+        std::printf("demo_save: the rifle came back with attachment flags 0x%llX (saved 0x%llX)\n",
+                    static_cast<unsigned long long>(gun->attach_flags()),
+                    static_cast<unsigned long long>(kept.attaches));
     return gun->ammo_loaded() == kept.loaded && gun->barrel == kept.chamber && gun->queue_length == kept.burst &&
            gun->attach_flags() == kept.attaches && gun->installed_count() == 1;
 }
@@ -1443,6 +1456,9 @@ bool pneumatics_came_back(const pneumatic_state& kept, const pneumatic_state& ba
     std::printf("demo_save: the air rifle came back at pressure %.2f (saved %.2f, over-pumped above 2), the "
                 "crossbow %s its fired arrow, the arrows in missile state %d\n",
                 back.pressure, kept.pressure, back.fired_arrow ? "with" : "without", back.missile_state);
+    if (back.pressure != kept.pressure)
+        std::printf("demo_save: the air rifle's pressure came back as %.9g, saved as %.9g\n", double(back.pressure),
+                    double(kept.pressure));
     return back.pressure == kept.pressure && kept.pressure > 2 && back.fired_arrow && kept.fired_arrow &&
            back.missile_state == kept.missile_state;
 }
@@ -1516,6 +1532,9 @@ bool heat_came_back(const heat_state& kept, const heat_state& back)
     std::printf("demo_save: the overheating rifle came back at temperature %.2f (saved %.2f, warm above 0), the "
                 "revolver %s\n",
                 back.temperature, kept.temperature, back.revolver ? "with it" : "missing");
+    if (back.temperature != kept.temperature)
+        std::printf("demo_save: the overheating rifle's temperature came back as %.9g, saved as %.9g\n",
+                    double(back.temperature), double(kept.temperature));
     return back.temperature == kept.temperature && kept.temperature > 0 && back.revolver && kept.revolver;
 }
 
@@ -2130,6 +2149,29 @@ bool quick_saved_and_loaded()
     return true;
 }
 
+// The checks after the load all run before the verdict, so one that fails
+// is named at the end: its own line may read like a pass when it compares
+// more than it prints.
+struct check_verdict {
+    const char* name;
+    bool passed;
+};
+
+int failed_checks(std::span<const check_verdict> verdicts)
+{
+    std::string names;
+    int failed = 0;
+    for (const check_verdict& each : verdicts)
+        if (!each.passed) {
+            names += names.empty() ? "" : ", ";
+            names += each.name;
+            ++failed;
+        }
+    if (failed)
+        std::printf("demo_save: %d check(s) failed: %s\n", failed, names.c_str());
+    return failed;
+}
+
 int run()
 {
     // The start-up loads the level the command line names.
@@ -2330,12 +2372,15 @@ int run()
     const bool yard = carried_to_the_yard();
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
-    return differences || !environment_back || !walked_on || !rifle_back || !hands_back || !pneumatics_back ||
-                   !heat_back || !shotguns_back || !torch_heard || !reset || !death || !noobgun_back || !yard ||
-                   !grenade_back || !handcar_back || !cover_lock_back || !npc_script_back || !handcar_arrived ||
-                   !skipped || !quick || !water_back
-               ? 1
-               : 0;
+    const check_verdict verdicts[] = {
+        {"objects", differences == 0},   {"environment", environment_back}, {"plan", walked_on},
+        {"rifle", rifle_back},           {"hands", hands_back},             {"pneumatics", pneumatics_back},
+        {"heat", heat_back},             {"shotguns", shotguns_back},       {"torch", torch_heard},
+        {"nextlevel reset", reset},      {"death", death},                  {"noobgun", noobgun_back},
+        {"yard", yard},                  {"grenade", grenade_back},         {"handcar", handcar_back},
+        {"cover lock", cover_lock_back}, {"npc script", npc_script_back},   {"handcar go-to", handcar_arrived},
+        {"cut scene", skipped},          {"quick save", quick},             {"pool", water_back}};
+    return failed_checks(verdicts) ? 1 : 0;
 }
 
 } // namespace

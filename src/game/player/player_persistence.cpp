@@ -30,9 +30,6 @@ constexpr u32 no_name_id = 0xFFFFFFFF;
 constexpr float blend_epsilon = 0.00001f;
 // The network physics waits this long after a placement.
 constexpr u32 net_physics_delay_ms = 200;
-// How many engine frames after a single-play player's placement the level's
-// frame stamp lies.
-constexpr u32 player_frame_stamp_delay = 5;
 
 u32 now() { return engine.timing().engine_time(); }
 
@@ -289,7 +286,9 @@ void cplayer::set_up_placement()
             g_level->view_entity(this);
         if (!g_level->player_object)
             g_level->player_object = this;
-        g_level->frame_stamp = engine.frame() + player_frame_stamp_delay;
+        // Whether an object may be used depends on the player: the level's
+        // objects refresh their use marks for the one placed here.
+        g_level->request_use_refresh(engine.timing().engine_time(), engine.timing().delta_ms());
     }
     statistics.clear();
     timer_last_shot = 0;

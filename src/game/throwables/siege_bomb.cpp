@@ -214,7 +214,7 @@ void siege_bomb::use_end(const object_ref& user)
     });
     centity::use_end(user);
     if (g_level)
-        g_level->frame_stamp = engine.frame() + 5;
+        g_level->request_use_refresh(engine.timing().engine_time(), engine.timing().delta_ms());
 }
 
 void siege_bomb::use_selected(const object_ref& user, int on)

@@ -480,8 +480,9 @@ public:
     // entity registry) and the threshold, an engine time in milliseconds:
     // objects whose use flags were stamped before it refresh them again in
     // the coming passes. Any thread requests a refresh when how objects may
-    // be used changed (an object's parent changed, an item was taken, ...);
-    // a pass reads the threshold once.
+    // be used changed (an object's parent changed, an item was taken, a
+    // bomb's use ended, the single-play player was placed on the loader
+    // thread, ...); a pass reads the threshold once.
     u32 use_refresh_cursor = 0;
     std::atomic<u32> use_refresh_threshold{0};
     // Every object stamped before five frames from now refreshes once.
@@ -515,9 +516,6 @@ public:
     // on_start or on_load.
     u32 frames = 0;
     u32 frames_since_load = 0;
-    // The engine frame five frames after the single-play player was placed
-    // (written by its placement on the loader thread, before the level runs).
-    u32 frame_stamp = 0;
     // Set by the game when a saved game has been applied, cleared by
     // unload_dynamic: frame 5 fires the game-loaded triggers instead of
     // the level-start ones.

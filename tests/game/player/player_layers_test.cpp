@@ -210,7 +210,8 @@ TEST_F(player_layers, the_placement_reads_every_field_sets_the_player_up_and_sav
         EXPECT_EQ(level.controlled_entity(), player.get()) << "single play: the player takes control";
         EXPECT_EQ(level.viewed_entity(), player.get());
         EXPECT_EQ(level.player_object, player.get());
-        EXPECT_EQ(level.frame_stamp, engine.frame() + 5) << "five frames after the placement";
+        EXPECT_EQ(level.use_refresh_threshold.load(), now() + 5 * engine.timing().delta_ms())
+            << "every object refreshes its use marks for the placed player";
 
         // Saved and loaded again: the same fields, the resolved link by id.
         const vfx::bytes again = vfx::archive_bytes(options, [&](u_archive& out) {
