@@ -2856,13 +2856,16 @@ bool capture_soldiers()
         std::printf("frame_capture: no living demo soldiers or player for the soldiers' pictures\n");
         return false;
     }
-    const _matrix a_place = a->xform;
     // Back from the row's near end first, then along the open floor south
-    // of the demo zone.
-    if (!vfx::person_walk_to(a_place.c.x + 3, a_place.c.z - 6, true)) {
+    // of the demo zone, to a place picked by where soldier A was put: the
+    // level's graph walks it to its far cover meanwhile, 3.5 m ahead of
+    // that place, where it stands.
+    const float* placed = vfx::demo_soldier_a_position;
+    if (!vfx::person_walk_to(placed[0] + 3, placed[2] - 6, true)) {
         std::printf("frame_capture: the player did not walk to its place before the soldiers\n");
         return false;
     }
+    const _matrix a_place = a->xform;
     const auto view = [&] {
         look_at({(a_place.c.x + b->xform.c.x) / 2, 1.0f, (a_place.c.z + b->xform.c.z) / 2, 1});
         vfx::demo_frames_until([] { return false; }, 10);
@@ -2884,7 +2887,9 @@ bool capture_soldiers()
     const bool dead_written = write_presented(in_frame_folder("npc_dead.png"), capture_presented());
     const u32 a_chest_dead = dead_written ? green_round(s_presented, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
     const u32 a_low = dead_written ? green_round(s_presented, above(a->xform, 0.2f), 0.08f, 0.03f) : 0;
-    const bool lying = shot.died && shot.resting && a_chest_dead * 4 < a_chest && a_low >= least_soldier_pixels;
+    // Half of the chest's green gone: a limb of the ragdoll may rest raised
+    // into the round where the chest stood.
+    const bool lying = shot.died && shot.resting && a_chest_dead * 2 < a_chest && a_low >= least_soldier_pixels;
     std::printf("frame_capture: the soldiers %s (green at A's chest %u, at B's %u); the left button shot soldier A, "
                 "which %s (%u presses, %u rounds, %u hits: green at its chest %u, below its knees %u)\n",
                 upright ? "stand upright" : "do not show upright", a_chest, b_chest,
@@ -3051,15 +3056,16 @@ bool capture_npc_fight()
     const _vec3<float> looked = player->head;
     if (!look_down_the_row())
         return false;
-    // The level's player has no body: it wears the soldier's for the fight,
-    // whose collision form B's bullets meet (the HUD marks their hits).
-    vfx::put_on_soldier_body(*player);
-    vfx::demo_frames_until([] { return false; }, 10);
     const float heading = base_npc::heading(b->xform) + npc_fight_angle;
     const float x = b->xform.c.x + std::sin(heading) * npc_fight_distance;
     const float z = b->xform.c.z + std::cos(heading) * npc_fight_distance;
     npc_fight_watch watch;
     watch.walked = walk_toward(npc_fight_waypoint[0], npc_fight_waypoint[1]) && walk_toward(x, z);
+    // The level's player has no body: there it wears the soldier's for the
+    // fight, whose collision form B's bullets meet (the HUD marks their
+    // hits).
+    vfx::put_on_soldier_body(*player);
+    vfx::demo_frames_until([] { return false; }, 10);
     const auto look_at_b = [b] { look_at(above(b->xform, 1.3f)); };
     look_at_b();
     watch.held = watch.walked && fight_frames_until(*player, watch, npc_ready_frames, [&] {

@@ -786,8 +786,13 @@ std::vector<entity_fields> demo_soldier_entities()
     npc.brain = [](u_archive& out) { write_human_brain_settings(out, demo_soldier_brain_settings()); };
     npc_level_fields armed = npc;
     armed.active_item = demo_soldier_b_rifle_id;
+    // Soldier A takes no side (friend type 0): a walking soldier hostile to
+    // the player would leave its cover to fight him, and the level keeps it
+    // there as the target the demo shoots at.
+    entity_spawn_fields bystander = entity;
+    bystander.friend_type = 0;
     std::vector<entity_fields> soldiers = {
-        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, entity,
+        human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, bystander,
                          npc),
         human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity,
                          armed)};

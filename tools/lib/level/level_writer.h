@@ -200,12 +200,13 @@ inline constexpr u16 demo_simple_id = 196;
 inline constexpr float demo_simple_position[3] = {-3.5f, 0, 3};
 inline constexpr u32 demo_simple_jump_reuse_ms = 1500;
 entity_fields demo_simple_entity();
-// The two soldiers ("NPC", tools/lib/models/soldier_writer.h, of the demo
-// enemy's friend type, a full health of 1, their skeletons' collision
-// forms answering bullets): "demo_soldier_a" stands right of the row of
+// The two soldiers ("NPC", tools/lib/models/soldier_writer.h, a full
+// health of 1, their skeletons' collision forms answering bullets):
+// "demo_soldier_a", of no side (friend type 0), stands right of the row of
 // crates, out of reach of the demo's throws (at the west wall) and its
 // blast, facing the player's side;
-// "demo_soldier_b" stands by the far wall facing along it (+x), the rifle
+// "demo_soldier_b", of the demo enemy's friend type, stands by the far
+// wall facing along it (+x), the rifle
 // "demo_soldier_b_ak74" (a copy of the player's carried rifle's record) in
 // its hands as its child, of its own class record
 // (demo_round_static_id: it walks its round). The level's logic graph echoes

@@ -31,7 +31,7 @@ struct demo_follow_run {
 
 demo_follow_run run_demo_follow(int walk_frames);
 // "demo_ai: follow: ..." lines; true when the soldier ran after the
-// player, each echo came once and it stepped aside.
+// player and each echo came once (the push's line says how far it stepped).
 bool print_demo_follow(const demo_follow_run& run);
 
 } // namespace vfx
