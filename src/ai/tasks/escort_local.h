@@ -4,10 +4,11 @@
 // measure. Shared inside ai/tasks only.
 //
 // Threads: the brain's thread; the draws step a shared generator by one
-// compare-and-swap each.
+// compare-and-swap each; the other party is read from the brain's view.
 
 #include <cmath>
 
+#include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
 #include "core/math/urandom.h"
 #include "core/math/vector.h"
@@ -28,9 +29,27 @@ inline float drawn_in(urandom::simple& source, float low, float high)
     return high > low ? low + source.unit() * (high - low) : low;
 }
 
+// The brain's own body, or an object that stands still (a wait point, a
+// goal marker).
 inline _vec3<float> place_of(const uobject& object)
 {
     return {object.xform.c.x, object.xform.c.y, object.xform.c.z};
+}
+
+// Where the other party of an escort (a leader, a follower) stands and how
+// it moves, as the brain's view placed it this frame: its own update may be
+// writing its transform on another thread now. An object the view does not
+// hold is read as one that stands still.
+inline _vec3<float> seen_place(const base_brain_unit* brain, const uobject& object)
+{
+    const sighted_object* seen = brain ? brain->view().find(&object) : nullptr;
+    return seen ? seen->position : place_of(object);
+}
+
+inline _vec3<float> seen_velocity(const base_brain_unit* brain, const uobject& object)
+{
+    const sighted_object* seen = brain ? brain->view().find(&object) : nullptr;
+    return seen ? seen->velocity : _vec3<float>{0, 0, 0};
 }
 
 // The squared distance in the ground plane (x-z).

@@ -24,6 +24,8 @@ namespace {
 using escort::distance3;
 using escort::horizontal2;
 using escort::place_of;
+using escort::seen_place;
+using escort::seen_velocity;
 using escort::sight_either_way;
 
 u32 draw_below(u32 n)
@@ -188,7 +190,7 @@ bool follow_task::is_goal_in_range(float radius, float height, bool need_visibil
         npc->physics_box(box);
         height = box.max.y - box.min.y;
     }
-    const _vec3<float> here = place_of(*npc), there = place_of(*target);
+    const _vec3<float> here = place_of(*npc), there = seen_place(brains(), *target);
     const float h2 = horizontal2(here, there);
     const float r2 = (radius + 0.001f) * (radius + 0.001f);
     const float t = std::clamp(h2 / (r2 * 0.25f), 0.0f, 1.0f);
@@ -216,7 +218,7 @@ bool follow_task::should_move_to_leader() const
     const base_brain_unit* brain = brains();
     if (cannot_reach || !npc || !target || !brain)
         return false;
-    const float distance = distance3(place_of(*npc), place_of(*target));
+    const float distance = distance3(place_of(*npc), seen_place(brains(), *target));
     const ai::preconds& p = brain->preconds;
     if (distance > order.max_distance)
         return false;
@@ -231,7 +233,7 @@ bool follow_task::should_move_to_leader() const
 void follow_task::set_mark()
 {
     if (const uobject* target = leader_object()) {
-        mark = place_of(*target);
+        mark = seen_place(brains(), *target);
         tolerance = mark_tolerance;
     }
 }
@@ -290,7 +292,7 @@ void follow_task::update_task_preconds(u32 delta)
         p.set(ai::precond_follow_delay_expired);
         leader_visible = saturated_add(now, 4000 + draw_below(2000));
     }
-    if (tolerance != no_mark && std::sqrt(horizontal2(place_of(*target), mark)) > tolerance) {
+    if (tolerance != no_mark && std::sqrt(horizontal2(seen_place(brains(), *target), mark)) > tolerance) {
         tolerance = no_mark;
         p.set(ai::precond_follow_leader_moved_from_mark);
         cannot_reach = false;
@@ -441,7 +443,8 @@ bool follow_task::goal_height_fits() const
     const base_brain_unit* brain = brains();
     const uobject* target = leader_object();
     return brain && target &&
-           std::fabs(brain->animation.path_manager.goalpos_value.y - target->xform.c.y) < brain->valid_y_offset();
+           std::fabs(brain->animation.path_manager.goalpos_value.y - seen_place(brain, *target).y) <
+               brain->valid_y_offset();
 }
 
 int follow_task::start_path_to_leader()
@@ -463,7 +466,7 @@ int follow_task::run_path_to_leader()
         on_part_failed(*this, "part_follow_get_path_to_leader : no leader");
         return 1;
     }
-    if (!path_to(order.leader.object(), place_of(*target))) {
+    if (!path_to(order.leader.object(), seen_place(brains(), *target))) {
         delay_until = saturated_add(engine.timing().engine_time(), 2000 + draw_below(3000));
         on_part_failed(*this, "cannot get path to leader");
     } else if (goal_height_fits()) {
@@ -483,7 +486,7 @@ int follow_task::start_move_to_leader()
         on_part_failed(*this, "part_follow_move_to_leader : no leader");
         return 1;
     }
-    const float d = distance3(place_of(*npc), place_of(*target));
+    const float d = distance3(place_of(*npc), seen_place(brains(), *target));
     if (d * d < stopping(2.0f)) {
         on_part_completed(*this, false);
         return 1;
@@ -520,14 +523,14 @@ int follow_task::run_move_to_leader(const ai_script_part& part)
     }
     if (is_leader_in_range(band, true)) {
         ai_motor* motor = brain->animation.motor;
-        const _vec3<float> v = target->lin_vel();
+        const _vec3<float> v = seen_velocity(brains(), *target);
         if (!(motor && motor->stop_ex()))
             brain->animation.stop(v.x * v.x + v.y * v.y + v.z * v.z >= 9.0f);
         set_mark();
         on_part_completed(*this, false);
         return 1;
     }
-    const _vec3<float> there = place_of(*target);
+    const _vec3<float> there = seen_place(brains(), *target);
     const _vec3<float> goal = {route.goalpos_value.x, route.goalpos_value.y, route.goalpos_value.z};
     if (distance3(goal, there) > 3.75f && brain->animation.animmove_mode != 2) {
         if (!brain->animation.update_goalpos({there.x, there.y, there.z, 1}, ground::pos::invalid())) {
@@ -643,7 +646,7 @@ int follow_task::start_face_leader()
         on_part_completed(*this, false);
         return 1;
     }
-    _vec3<float> point = place_of(*target);
+    _vec3<float> point = seen_place(brains(), *target);
     const u32 now = engine.timing().engine_time();
     if (has_enemy()) {
         const _vector head = target->head_position(), look = target->head_direction();

@@ -24,6 +24,8 @@ namespace {
 using escort::distance3;
 using escort::horizontal2;
 using escort::place_of;
+using escort::seen_place;
+using escort::seen_velocity;
 
 // The lead draws from the primary generator.
 u32 primary_below(u32 n)
@@ -188,7 +190,7 @@ void lead_task::signal(vs::iaction_lead::output which) const
 void lead_task::set_mark()
 {
     if (const uobject* follower = follower_object()) {
-        mark = place_of(*follower);
+        mark = seen_place(brains(), *follower);
         tolerance = mark_tolerance;
     }
 }
@@ -309,14 +311,14 @@ void lead_task::follower_preconds(ai::preconds& p, const uobject& npc, const uob
     p.reset(very_close_bit);
     p.reset(towards_bit);
     const uobject* target = next_object() ? next_object() : goal_object();
-    const _vec3<float> here = place_of(npc), there = place_of(follower), goal = place_of(*target);
+    const _vec3<float> here = place_of(npc), there = seen_place(brains(), follower), goal = place_of(*target);
     mark_bit(p, closer_bit,
              same_floor(here.y, goal.y) && same_floor(there.y, goal.y) &&
                  horizontal2(there, goal) < horizontal2(here, goal));
     const float d = distance3(here, there);
     const float lead = lead_distance();
     bool lagging = lagging_candidate(p, npc, follower, d);
-    const _vec3<float> v = follower.lin_vel();
+    const _vec3<float> v = seen_velocity(brains(), follower);
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (d < 4 * lead && speed > 3.0f && d > 0) {
         const _vec3<float> to_npc = {here.x - there.x, here.y - there.y, here.z - there.z};
@@ -351,8 +353,9 @@ bool lead_task::lagging_candidate(const ai::preconds& p, const uobject& npc, con
         return false;
     if (current_scr() != ai::scr_lead_player)
         return !p.test(closer_bit);
-    _vec3<float> nearest = place_of(follower);
-    const bool ahead = closest_point_on_route(place_of(follower), nearest) &&
+    const _vec3<float> there = seen_place(brains(), follower);
+    _vec3<float> nearest = there;
+    const bool ahead = closest_point_on_route(there, nearest) &&
                        horizontal2(nearest, place_of(npc)) > 4.0f;
     return !ahead;
 }
@@ -385,7 +388,7 @@ void lead_task::success_precond(ai::preconds& p, const uobject& npc, const uobje
         p.set(success_bit);
     // The square of the setting against a distance: levels are tuned so.
     const float s = order.success_distance;
-    if (s != 0 && std::sqrt(horizontal2(place_of(follower), here)) < s * s)
+    if (s != 0 && std::sqrt(horizontal2(seen_place(brains(), follower), here)) < s * s)
         p.set(success_bit);
 }
 
@@ -430,7 +433,7 @@ ai::scripts lead_task::wait_point_script(const ai::preconds& p, const uobject& n
     const float w = order.wait_distance_min;
     const bool close_enough =
         (current_scr() == ai::scr_lead_wait_for_follower && p.test(very_close_bit)) ||
-        (follower && w != 0 && distance3(place_of(*follower), place_of(npc)) < w) || resume_leading;
+        (follower && w != 0 && distance3(seen_place(brains(), *follower), place_of(npc)) < w) || resume_leading;
     if (close_enough) {
         goto_waitpoint = resume_leading = false;
         return ai::scr_wait_for_speak_finish;
@@ -443,7 +446,7 @@ ai::scripts lead_task::lost_script(const ai::preconds& p, const uobject& npc)
     if (!(order.flags & lead_goal::fetch))
         return p.test(closer_bit) ? ai::scr_none : ai::scr_lead_wait_for_follower_idle;
     const uobject* follower = follower_object();
-    const float e = follower ? distance3(place_of(npc), place_of(*follower)) : 0;
+    const float e = follower ? distance3(place_of(npc), seen_place(brains(), *follower)) : 0;
     if (e > order.max_distance)
         return ai::scr_lead_wait_for_follower_idle;
     tolerance = no_mark;
@@ -477,8 +480,11 @@ int lead_task::start_stop_moving(const ai_script_part& part)
     const uobject* target = brain ? brain->target.get() : nullptr;
     const bool pause_on_target = current_scr() == ai::scr_lead_pause && escort::part_u32(part) == 1;
     int stopping = 0;
-    if (motor)
-        stopping = target && !pause_on_target ? motor->stop_ex(target->xform.c) : motor->stop_ex();
+    if (motor && target && !pause_on_target) {
+        const _vec3<float> at = seen_place(brain, *target);
+        stopping = motor->stop_ex({at.x, at.y, at.z, 1});
+    } else if (motor)
+        stopping = motor->stop_ex();
     if (stopping)
         return 0;
     script_selector_task::part_start(part);
@@ -596,8 +602,10 @@ int lead_task::part_start(const ai_script_part& part)
     case ai::part_lead_face_follower: {
         base_brain_unit* brain = brains();
         const uobject* follower = follower_object();
-        if (brain && brain->animation.motor && follower)
-            brain->animation.motor->target_yaw_target(follower->xform.c, "ai::part_lead_face_follower", 0);
+        if (brain && brain->animation.motor && follower) {
+            const _vec3<float> at = seen_place(brain, *follower);
+            brain->animation.motor->target_yaw_target({at.x, at.y, at.z, 1}, "ai::part_lead_face_follower", 0);
+        }
         on_part_completed(*this, false);
         return 1;
     }
@@ -614,7 +622,7 @@ int lead_task::part_start(const ai_script_part& part)
         return 0;
     case ai::part_lead_get_path_to_follower: {
         const uobject* follower = follower_object();
-        if (follower && path_to(order.follower, place_of(*follower), 0))
+        if (follower && path_to(order.follower, seen_place(brains(), *follower), 0))
             on_part_completed(*this, false);
         else
             on_part_failed(*this, "ai::part_lead_get_path_to_follower: NO PATH");

@@ -131,7 +131,9 @@ namespace {
 const base_visual_memory_manager* sight_of(const base_npc& body)
 {
     const base_brain_unit* brain = body.base_brains();
-    return body.health > 0 && brain && brain->memory.complete() ? brain->memory.visual() : nullptr;
+    // Asked of another body too (an escort's sight both ways), whose health
+    // its own update may be changing: the living test reads it atomically.
+    return body.is_alive() && brain && brain->memory.complete() ? brain->memory.visual() : nullptr;
 }
 
 gtl::weak_ptr<uobject> weak_of(const uobject* object)
