@@ -309,6 +309,7 @@ npc_physics* base_npc::physics_body()
     (void)s_call_targets_registered;
     if (!m_body) {
         m_body = std::make_unique<npc_physics>(physics_type(), *this);
+        m_body_made.store(m_body.get(), std::memory_order_release);
         give_body_its_record();
     }
     return m_body.get();
@@ -342,7 +343,8 @@ void base_npc::give_body_its_record()
 
 mov_control* base_npc::slow_mov_control() const
 {
-    return m_body ? m_body->controller() : nullptr;
+    const npc_physics* body = m_body_made.load(std::memory_order_acquire);
+    return body ? body->controller() : nullptr;
 }
 
 _vec3<float> base_npc::lin_vel() const

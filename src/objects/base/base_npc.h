@@ -312,6 +312,9 @@ public:
     // A body with a model has its skeleton's collision form, whatever its
     // level data says, unless it is a ghost; without a model it has none.
     int get_cform_mode() const override;
+    // Asked by other bodies' moves too (a walker keeping clear of the
+    // player's capsule, on a task-pool worker), while this body's first
+    // update may be making its physics body: read through m_body_made.
     mov_control* slow_mov_control() const override;
     // The body's own velocity: its physics body's (the movement control's,
     // or the ragdoll's once dead), not the object's from its spatial
@@ -1394,6 +1397,9 @@ private:
     object_ref m_killer;
     u_vector16<interest> m_interests;
     std::unique_ptr<npc_physics> m_body;
+    // m_body once made, stored (release) by physics_body() on the body's
+    // own update and read (acquire) by slow_mov_control() on any thread.
+    std::atomic<npc_physics*> m_body_made{nullptr};
     std::unique_ptr<ibrain_unit> m_brain;
     monster_base m_add_shell;
     std::unique_ptr<base_npc_cameras> m_cameras;
