@@ -247,6 +247,11 @@ bool host_walks_and_fires_the_soldier() {
                 "'demo_soldier'\n");
     return false;
   }
+  // The host moves and fires the soldier as a puppet: of no side, its own
+  // brain takes nobody for an enemy, so it neither lets go of the trigger
+  // held here nor runs off the walk.
+  if (human *body = soldier())
+    body->friend_type = 0;
   const u32 start = engine.timing().engine_time();
   const auto walked = [start] {
     human *body = soldier();
