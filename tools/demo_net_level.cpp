@@ -37,7 +37,7 @@
 // copy, an NPC body moved by its snapshots, follows ("demo_net_level:
 // client: 'demo_rat' drawn within 0.1 m of the host's place, 3.00 m from
 // its own"). Then the host walks the human soldier ("demo_soldier") 1.5 m,
-// turning it a quarter, and has its rifle fire five shots
+// turning it a quarter, has it reload and its rifle fire five shots
 // ("demo_net_level: host: 'demo_soldier' walked 1.50 m to (X, Z), turned
 // to -1.57 rad and fired N shots"); the joiner's copy, a network human,
 // follows within 5 cm and 0.05 rad and its rifle replays the shots
@@ -52,8 +52,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/weapon_queries.h"
 #include "demo/demo_frames.h"
 #include "game/startup/startup.h"
+#include "game/npc/human/human_brain_unit.h"
+#include "game/weapons/magazined/weapon_magazined.h"
 #include "game/weapons/weapon.h"
 #include "level/demo/demo_rat.h"
 #include "level/level_writer.h"
@@ -228,6 +231,13 @@ void pose_soldier(human &body, float k) {
   body.force_transform(pose, 0);
 }
 
+// The rounds in the magazine of the body's firearm, 0 without one.
+u32 rifle_rounds(const human &body) {
+  weapon *gun = body.active_weapon(0);
+  const weapon_magazined *magazined = gun ? gun->dcast_weapon_magazined() : nullptr;
+  return magazined ? magazined->ammo_loaded() : 0;
+}
+
 // The shots a body's rifle fired since `last` (its last-shot time), one a
 // frame at most: the rifle's rate is far below the frame rate.
 void count_shot(const human &body, u32 &last, u32 &count) {
@@ -235,6 +245,30 @@ void count_shot(const human &body, u32 &last, u32 &count) {
     last = body.last_shot_time;
     ++count;
   }
+}
+
+// The host's soldier reloads by its brain, held where its walk ended;
+// false, with a line, when its rifle is still empty.
+bool reloads_the_soldier() {
+  if (human *body = soldier())
+    body->vs_reload(false, {});
+  const auto loaded = [] {
+    human *now = soldier();
+    if (!now)
+      return true;
+    pose_soldier(*now, 1.0f);
+    const base_brain_unit *unit = now->base_brains();
+    const human_brain_unit *brain = unit ? unit->is_human_brains() : nullptr;
+    return brain && !brain->reloading_now() && rifle_rounds(*now) > 0;
+  };
+  if (!vfx::demo_frames_until(loaded, wait_limit)) {
+    const human *body = soldier();
+    std::printf("demo_net_level: host: 'demo_soldier' did not reload (%u "
+                "rounds)\n",
+                body ? rifle_rounds(*body) : 0u);
+    return false;
+  }
+  return true;
 }
 
 bool host_walks_and_fires_the_soldier() {
@@ -249,7 +283,11 @@ bool host_walks_and_fires_the_soldier() {
   }
   // The host moves and fires the soldier as a puppet: of no side, its own
   // brain takes nobody for an enemy, so it neither lets go of the trigger
-  // held here nor runs off the walk.
+  // held here nor runs off the walk. Nor does it load the rifle it comes
+  // with empty: the host has it reload as a level script would (its brain
+  // reloads, which the joiner's copy replays, as its shots need cartridges
+  // there too), then presses the trigger as a brain does, with a burst
+  // order.
   if (human *body = soldier())
     body->friend_type = 0;
   const u32 start = engine.timing().engine_time();
@@ -267,8 +305,16 @@ bool host_walks_and_fires_the_soldier() {
     std::printf("demo_net_level: host: 'demo_soldier' has no rifle in its hands\n");
     return false;
   }
-  u32 last = body->last_shot_time, shots = 0;
-  (void)rifle->action_fire(1);
+  if (!reloads_the_soldier())
+    return false;
+  body = soldier();
+  rifle = body ? body->active_weapon(0) : nullptr;
+  u32 last = body ? body->last_shot_time : 0, shots = 0;
+  const fire_order burst{.burst_min = soldier_shots, .burst_max = soldier_shots};
+  if (!rifle || !g_ai_weapons || !g_ai_weapons->fire(*rifle, true, burst)) {
+    std::printf("demo_net_level: host: 'demo_soldier' has no firearm to fire\n");
+    return false;
+  }
   const auto fired = [&] {
     human *now = soldier();
     if (!now)
@@ -278,7 +324,7 @@ bool host_walks_and_fires_the_soldier() {
     return shots >= soldier_shots;
   };
   const bool all = vfx::demo_frames_until(fired, wait_limit);
-  (void)rifle->action_fire(0);
+  (void)g_ai_weapons->fire(*rifle, false, {});
   // Held where it stopped while the joiner's copy comes after it.
   const u32 held = engine.timing().engine_time();
   (void)vfx::demo_frames_until([held, &last, &shots] {
