@@ -915,6 +915,9 @@ TEST_F(nav_map_engine, a_walker_braking_into_the_players_body_comes_to_rest_on_i
     const _vector start = npc->xform.c;
     float spot[3];
     stand_player_ahead(*player, start, 3, spot);
+    // A long frame of a loaded machine would carry the walker onto the
+    // player's rim before it is told to stop, with no speed left to brake.
+    const support::fixed_frame_time steps(33);
     const float beyond[3] = {start.x + 6, start.y, start.z};
     ASSERT_EQ(driver.goal(point_goal(beyond), 0), 1);
     ASSERT_TRUE(support::frames_until([&] { return planar(npc->xform.c, player->xform.c) < reach + 0.6f; }, 600));
