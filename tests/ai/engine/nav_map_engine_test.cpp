@@ -1511,6 +1511,10 @@ TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_l
     ASSERT_TRUE(npc->vs_lead(&block));
     only_task hold(brain.tasks, lead);
     const _vector start = npc->xform.c;
+    // A long frame of a loaded machine would carry the soldier from beside
+    // the player past the lag distance and on to the marker between two of
+    // its lead task's looks back.
+    const support::fixed_frame_time steps(33);
 
     // He keeps up for the first 3 m, then stands.
     ASSERT_TRUE(support::frames_until(
