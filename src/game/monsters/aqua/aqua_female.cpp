@@ -263,8 +263,7 @@ void aqua_female::show_hitmark(uobject* by, int kind, float amount) const
 
 bool aqua_female::is_headshot(u16 bone) const
 {
-    const bool head_entity = const_cast<u_link&>(head_link).object().get() != nullptr;
-    return (head_entity && bone != no_bone && bone == bone_head) || monster::is_headshot(bone);
+    return (has_head_entity() && bone != no_bone && bone == bone_head) || monster::is_headshot(bone);
 }
 
 // A head crit sets the applied damage to headshot_kill; a smaller head hit

@@ -79,6 +79,9 @@ public:
     void correct_head_health();
     // The head entity's present health; 0 without one.
     float head_entity_health() const;
+    // Whether the head entity is there (a level script or a load may have
+    // removed it).
+    bool has_head_entity() const { return const_cast<u_link&>(head_link).object().get() != nullptr; }
 
     void load_dynamic(u_archive& in);
     void save_dynamic(u_archive& out);
