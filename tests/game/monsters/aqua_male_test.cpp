@@ -361,6 +361,30 @@ TEST_F(small_male, a_loaded_hide_timer_aimed_at_another_kind_does_nothing)
     EXPECT_EQ(timers.size(), 0u) << "run and dropped without calling a big aqua male as a small one";
 }
 
+TEST_F(small_male, the_bodys_save_state_round_trips_both_flag_bytes_and_its_timers)
+{
+    body->climb_mode = ams::climb_into_water;
+    body->hide_request = true;
+    body->ragdoll_out_aimap = false;
+    body->mouth_crit_pending = true;
+    record.normal_mouth_crit_cooldown = 5000;
+    body->normal_mouth_crit_allowed = now() + 300;
+    const bytes saved = write_archive(0, [&](u_archive& out) { body->save_active(out); });
+    gtl::intrusive_ptr<small_body> copy{new small_body};
+    copy->params = &record;
+    copy->health = 100;
+    copy->_construct();
+    reading in(saved);
+    copy->load_active(*in, 30);
+    EXPECT_FALSE(in->failed());
+    EXPECT_EQ(copy->climb_mode, ams::climb_into_water);
+    EXPECT_TRUE(copy->hide_request) << "the water part's flags";
+    EXPECT_FALSE(copy->ragdoll_out_aimap) << "the body's own flags";
+    EXPECT_TRUE(copy->mouth_crit_pending);
+    EXPECT_EQ(copy->normal_mouth_crit_allowed, now() + 300);
+    EXPECT_EQ(copy->normal_mouth_crit_timer, now() + 5000) << "a pending mouth crit's cooldown runs from the load";
+}
+
 // ---- the big one --------------------------------------------------------------------------
 
 class big_male : public ::testing::Test {

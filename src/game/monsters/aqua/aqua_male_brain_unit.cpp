@@ -5,6 +5,7 @@
 #include "ai/ai_animation.h"
 #include "ai/scripts/ai_script.h"
 #include "core/archive/u_archive.h"
+#include "core/log/log.h"
 #include "core/math/urandom.h"
 #include "game/monsters/aqua/aqua_male.h"
 #include "game/name_tables.h"
@@ -112,6 +113,14 @@ void aqua_male_big_brain_unit::load_active(u_archive& in, u16 version)
     aqua_male_base_brain_unit::load_active(in, version);
     usual_attack_cur = in.r_u8(0, "_usual_attack_cur");
     usual_attack_max = in.r_u8(0, "_usual_attack_max");
+    // A count past its number would run on through 255 before the next
+    // special attack: it starts a new count instead.
+    if (usual_attack_cur > (usual_attack_max == 0 ? 1 : usual_attack_max)) {
+        const aqua_male_base* body = object();
+        rlog("! big aqua male '%s': saved attack count %u of %u, a new count drawn", body ? body->name().c_str() : "",
+             usual_attack_cur, usual_attack_max);
+        usual_attack_cur = usual_attack_max = 0;
+    }
 }
 
 void aqua_male_big_brain_unit::save_active(u_archive& out)
