@@ -28,7 +28,7 @@
 #include "level/demo/demo_monster.h"
 #include "level/demo/demo_rat.h"
 #include "level/demo/demo_squad.h"
-#include "level/demo/demo_aqua_males.h"
+#include "demo/monsters/demo_aqua_males.h"
 #include "level/demo/demo_harpy.h"
 #include "level/demo/demo_ziruvers.h"
 #include "level/npc_script_writer.h"

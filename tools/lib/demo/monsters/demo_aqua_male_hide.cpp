@@ -5,7 +5,7 @@
 #include "demo/demo_frames.h"
 #include "game/monsters/aqua/aqua_male_small.h"
 #include "game/monsters/aqua/aqua_male_small_brain_unit.h"
-#include "level/demo/demo_aqua_males.h"
+#include "demo/monsters/demo_aqua_males.h"
 #include "level/level_writer.h"
 #include "objects/entities/entities_core.h"
 #include "physics/world/hit_info.h"

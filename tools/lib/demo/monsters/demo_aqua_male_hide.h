@@ -1,5 +1,5 @@
 #pragma once
-// The small aqua male of the second demo level (level/demo/demo_aqua_males.h)
+// The small aqua male of the second demo level (demo/monsters/demo_aqua_males.h)
 // in its water: it is hit until its brain takes a water crit, and the
 // crit's end is given as its motion's signal "water_crit_finished" would
 // give it (the demo monster's model has no crit motion); with its enemy out

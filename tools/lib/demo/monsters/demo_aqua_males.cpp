@@ -1,4 +1,4 @@
-#include "level/demo/demo_aqua_males.h"
+#include "demo/monsters/demo_aqua_males.h"
 
 #include "demo/demo_sight.h"
 #include "game_data/monster_writer.h"
