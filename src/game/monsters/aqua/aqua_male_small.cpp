@@ -174,9 +174,7 @@ void aqua_male_small::load_dynamic(u_archive& in, u16 version)
     mouth_crit_pending = false;
     clear_deltas();
     ragdoll_out_aimap = true;
-    const uskeleton::skeleton* bones = own_skeleton();
-    const uskeleton::skeleton_value* def = bones && bones->model ? bones->model->skeleton.get() : nullptr;
-    splash_attp = def ? def->attp_id(small_params().aqua.splash_particle_bone) : no_attp;
+    splash_attp = find_splash_attp(own_skeleton(), small_params().aqua.splash_particle_bone);
 }
 
 void aqua_male_small::save_dynamic(u_archive& out)
@@ -230,8 +228,7 @@ void aqua_male_small::save_active(u_archive& out)
 void aqua_male_small::correct_links(const void* id_map)
 {
     monster::correct_links(id_map);
-    if (id_map)
-        centity::correct_link(head_link, *static_cast<const u_map<u16, u16>*>(id_map));
+    correct_head_link(id_map);
 }
 
 // ---- listeners ----------------------------------------------------------------------------
@@ -460,14 +457,8 @@ void aqua_male_small::on_hide_delta_timer()
 void aqua_male_small::play_splash(bool in)
 {
     const uskeleton::skeleton* bones = own_skeleton();
-    const static_params& p = small_params();
-    if (splash_attp == no_attp || !bones || !g_level)
-        return;
-    const _vector at = attp_world_point(*bones, splash_attp);
-    _matrix pose = matrix4::identity();
-    pose.c = {at.x, water_level, at.z, 1};
-    g_level->play_particles(matrix4::to_43T(pose), lin_vel(), in ? p.aqua.splash_in_particle : p.aqua.splash_out_particle,
-                            {}, {}, 0xFFFFFFFFu);
+    if (splash_attp != no_attp && bones)
+        aqua_monster_params::play_splash(in, attp_world_point(*bones, splash_attp), lin_vel(), small_params().aqua);
 }
 
 // ---- events, signals, covers ------------------------------------------------------------

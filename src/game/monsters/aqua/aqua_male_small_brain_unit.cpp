@@ -133,12 +133,13 @@ void aqua_male_small_brain_unit::save_active(u_archive& out)
 
 bool aqua_male_small_brain_unit::enemy_is_accessible()
 {
+    // An enemy whose own brain finds itself off its map is out of reach
+    // whatever the graph says (the copy of its flag it keeps for others).
     if (!monster_brain_unit::enemy_is_accessible())
         return false;
-    uobject* foe = enemy.get();
-    base_npc* npc = foe ? foe->dcast_base_npc() : nullptr;
-    const base_brain_unit* foe_brain = npc ? npc->base_brains() : nullptr;
-    return !(foe_brain && foe_brain->preconds.test(ai::precond_not_on_map));
+    const uobject* foe = enemy.get();
+    const base_brain_unit* theirs = foe ? foe->base_brains() : nullptr;
+    return !(theirs && theirs->off_map());
 }
 
 void aqua_male_small_brain_unit::end_crit_when_due()
