@@ -58,6 +58,11 @@ float aqua_monster_params::head_entity_health() const
     return entity ? entity->health : 0.0f;
 }
 
+bool aqua_monster_params::has_head_entity() const
+{
+    return const_cast<u_link&>(head_link).object().get() != nullptr;
+}
+
 void aqua_monster_params::correct_head_health()
 {
     if (head_health < -990.0f)

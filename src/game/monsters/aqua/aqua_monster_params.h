@@ -85,7 +85,7 @@ public:
     float head_entity_health() const;
     // Whether the head entity is there (a level script or a load may have
     // removed it).
-    bool has_head_entity() const { return const_cast<u_link&>(head_link).object().get() != nullptr; }
+    bool has_head_entity() const;
 
     // The splash attachment point of the record's "splash_particle_bone" in
     // the model's skeleton; no_attp without one.
