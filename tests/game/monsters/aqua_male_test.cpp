@@ -260,6 +260,46 @@ TEST_F(small_male, a_climb_crit_holds_every_hit_back_and_pays_the_sum_once_witho
     EXPECT_EQ(body->climb_mode, ams::climb_none);
 }
 
+TEST_F(small_male, its_brain_answers_a_hit_by_medium_and_ignores_friends_nobody_and_weak_hits)
+{
+    const struct {
+        const char* what;
+        u8 medium, climb_before;
+        bool friendly, nobody;
+        float power;
+        bool heavy, climb_crit;
+        u8 climb_after;
+    } cases[] = {
+        {"in water a foe's hit is a water crit", base_brain::am_water, ams::climb_none, false, false, 5, true, false,
+         ams::climb_none},
+        {"climbing out of the water it is a climb crit that turns the climb back", base_brain::am_climbing,
+         ams::climb_out_of_water, false, false, 5, true, true, ams::climb_into_water},
+        {"climbing into the water without a crit it takes none", base_brain::am_climbing, ams::climb_into_water,
+         false, false, 5, false, false, ams::climb_into_water},
+        {"a friend's hit", base_brain::am_water, ams::climb_none, true, false, 5, false, false, ams::climb_none},
+        {"a hit by nobody", base_brain::am_water, ams::climb_none, false, true, 5, false, false, ams::climb_none},
+        {"a hit under 0.05", base_brain::am_water, ams::climb_none, false, false, 0.04f, false, false,
+         ams::climb_none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->preconds = {};
+        brain->heavy_damage_time = 0;
+        brain->am_state(c.medium);
+        body->climb_mode = c.climb_before;
+        body->climb_crit = body->crit_taken = false;
+        body->body_health_delta = 1;
+        body->friend_type = foe->friend_type = c.friendly ? 3 : 0;
+        brain->on_hit(hit_by(c.nobody ? nullptr : foe.get(), c.power));
+        EXPECT_EQ(brain->preconds.test(ai::precond_heavy_damage), c.heavy);
+        EXPECT_EQ(body->crit_taken, c.heavy) << "the body's hit flag";
+        EXPECT_EQ(body->climb_crit, c.climb_crit);
+        EXPECT_EQ(body->climb_mode, c.climb_after);
+        if (c.heavy)
+            EXPECT_EQ(body->body_health_delta, 0.0f) << "a crit clears the deltas";
+    }
+}
+
 TEST_F(small_male, losing_the_closed_mode_health_since_the_level_load_tires_it)
 {
     brain->am_state(base_brain::am_surface);
