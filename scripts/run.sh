@@ -862,6 +862,11 @@ check_demo_combat() {
     # it comes down from its perch (demo_harpy_flight.h).
     expect "$combat_log" 'the demo harpy did not leap between its perches and fall when killed' 'demo_combat: the harpy' \
         -xF 'demo_combat: the harpy leapt between covers 4 times and fell when killed'
+    # Its small aqua male takes water crits in its water and, its enemy out
+    # of reach, hides on its timer each time; then it is killed
+    # (demo_aqua_male_hide.h).
+    expect "$combat_log" 'the small aqua male did not hide after its water crits and die' 'demo_combat: the small aqua male' \
+        -xF 'demo_combat: the small aqua male hid 3 times and was killed'
     # Five seconds into the level its graph's goto-target block walks soldier
     # A into its own cover and echoes when it stands there.
     expect "$combat_log" 'soldier A did not walk into its cover for the level graph' "demo_combat: demo_soldier_a's goto" \

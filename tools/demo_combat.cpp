@@ -103,7 +103,10 @@
 // demo level, whose harpy leaps from perch to perch over the perches'
 // links until it is killed and falls ("demo_combat: the harpy leapt
 // between covers N times and fell when killed",
-// tools/lib/demo/monsters/demo_harpy_flight.h);
+// tools/lib/demo/monsters/demo_harpy_flight.h), and whose small aqua male
+// takes water crits and hides until it is killed ("demo_combat: the small
+// aqua male hid N times and was killed",
+// tools/lib/demo/monsters/demo_aqua_male_hide.h);
 // "quit".
 // The exit status is 0 when it was so.
 //
@@ -122,6 +125,7 @@
 #include "demo/monsters/demo_monster_bites.h"
 #include "demo/monsters/demo_monster_fight.h"
 #include "demo/monsters/demo_monster_wake.h"
+#include "demo/monsters/demo_aqua_male_hide.h"
 #include "demo/monsters/demo_harpy_flight.h"
 #include "demo/monsters/demo_ziruver_pack.h"
 #include "demo/demo_shotguns.h"
@@ -313,6 +317,7 @@ int run()
     std::printf("demo_combat: the player's throws and shots echoed '%s' x%d and '%s' x%d\n",
                 vfx::demo_player_fired_line, s_fired_echoes.load(), vfx::demo_low_ammo_line, s_low_ammo_echoes.load());
     (void)vfx::print_demo_harpy_flight(vfx::fly_demo_harpy(vfx::demo_frame, 4, 3000));
+    (void)vfx::print_demo_aqua_male_hides(vfx::hide_demo_aqua_male(vfx::demo_frame, 3, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

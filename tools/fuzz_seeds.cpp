@@ -284,6 +284,10 @@ void timer_queue_seeds(seed_folder& seeds)
     };
     saved_calls(key_timers, u32(std::size(key_timers)));
     saved_calls(bar_calls, u32(std::size(bar_calls)));
+    // The small aqua male's hide timer whose body is gone: on objects that
+    // are no small aqua males it runs and does nothing.
+    static const char* const hide_timer[] = {"aqua_male_small:on_hide_delta_timer"};
+    saved_calls(hide_timer, 1);
     // The hands' timed step due at the very last millisecond, on a player
     // id and on an ordinary object (no human: it must do nothing).
     seeds.add("timer_queue", archive_bytes(0x00, [](u_archive& out) {
@@ -2421,6 +2425,18 @@ void monster_class_seeds(seed_folder& seeds)
     odd.crit_headshot = odd.climb_crit_head_health = odd.water_crit_head_health = std::numeric_limits<float>::quiet_NaN();
     odd.hide_interrupt_body_health = odd.sputum_crit_head_health = std::numeric_limits<float>::quiet_NaN();
     seeds.add("monster_params", vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, odd));
+    // The aqua males: their records as the demo writes them, no special
+    // attacks and a reversed interval, a thousand crit bones.
+    seeds.add("monster_params", vfx::aqua_male_big_static_record({.caption = "AQUA_MALE_BIG"}, {}, {}));
+    seeds.add("monster_params",
+              vfx::aqua_male_big_static_record({.caption = "AQUA_MALE_BIG"}, {}, {.spec_attacks = {},
+                                                                                  .spec_attack_interval_min = 9,
+                                                                                  .spec_attack_interval_max = 2}));
+    seeds.add("monster_params", vfx::aqua_male_small_static_record({.caption = "AQUA_MALE_SMALL"}, {}, {}));
+    vfx::aqua_male_small_fields crowded;
+    crowded.normal_crit_bones.assign(1000, "spine");
+    crowded.hissing_angle = std::numeric_limits<float>::quiet_NaN();
+    seeds.add("monster_params", vfx::aqua_male_small_static_record({.caption = "AQUA_MALE_SMALL"}, {}, crowded));
     const vfx::bytes whole = vfx::monster_static_record({}, {}, lists);
     const vfx::bytes tail = archive_bytes(0, [&](u_archive& out) { vfx::write_monster_fields(out, lists); });
     if (whole.size() > tail.size())
@@ -4460,6 +4476,57 @@ void npc_state_seeds(seed_folder& seeds)
     };
     seeds.add("npc_state", joined({{5}, aqua_saved(1, 3, 255, 0)}));
     seeds.add("npc_state", joined({{5}, aqua_saved(200, std::numeric_limits<float>::quiet_NaN(), 7, 9)}));
+    // The small aqua male (bit 3): its level data with a medium of 9 and a
+    // head link to an entity that is not there, then its save state with a
+    // climb and a sprint of no known value and amounts that are no number;
+    // the big one (bit 4) with its attack count.
+    vfx::npc_level_fields male_npc;
+    male_npc.brain = [](u_archive& b) {
+        vfx::write_monster_brain_level_data(b, {});
+        b.w_u8(0, "am_state", "u8", 9);
+        b.w_bool(0, "tired_closed", "bool", true);
+    };
+    male_npc.presets = [](u_archive& out) {
+        for (const char* key : {"water_damage_handle_preset", "climb_damage_handle_preset",
+                                "closed_damage_handle_preset", "sprint_damage_handle_preset"})
+            out.w_u32(0, key, "u32", 0);
+    };
+    seeds.add("npc_state", joined({{8}, placed(male_npc, [](u_archive& out) {
+                                       out.w_entity_link(0, "head", "entity_link", 0x1234);
+                                       out.w_fp32(0, "water_level", "fp32", 0.5f);
+                                   })}));
+    seeds.add("npc_state", joined({{16}, placed(male_npc)}));
+    const auto male_saved = [&](u8 climb, u8 sprint, float x) {
+        return archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 4070});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [&](u_archive& b) {
+                                            vfx::write_monster_brain_active(b, {});
+                                            vfx::write_aqua_male_small_brain_active(
+                                                b, {.hissing_cooldown = 700, .spec_sprint_timer = 0xFFFFFFFFu,
+                                                    .spec_sprint_ex = sprint, .spec_sprint_speed = x,
+                                                    .spec_sprint_target = {x, 0, 0, x}});
+                                        }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+            vfx::write_aqua_male_small_active(out, {.head_health = x, .head_health_delta = x, .climb_hit_was = x,
+                                                    .climb = climb, .aqua_flags = 0x0F, .flags = 0x03,
+                                                    .normal_mouth_crit_timer = 500});
+        });
+    };
+    seeds.add("npc_state", joined({{9}, male_saved(255, 1, 2)}));
+    seeds.add("npc_state", joined({{9}, male_saved(7, 9, std::numeric_limits<float>::quiet_NaN())}));
+    seeds.add("npc_state", joined({{17}, archive_bytes(0x10, [&](u_archive& out) {
+                                       vfx::write_object_state(out, {.id = 4071});
+                                       vfx::write_effect_state(out, {});
+                                       vfx::write_entity_state(out, {});
+                                       vfx::write_npc_active(out, {.brain = [](u_archive& b) {
+                                                                       vfx::write_monster_brain_active(b, {});
+                                                                       b.w_u8(0, "_usual_attack_cur", "u8", 200);
+                                                                       b.w_u8(0, "_usual_attack_max", "u8", 3);
+                                                                   }});
+                                       out.w_u8(0, "_vs_mmode", "u8", 0);
+                                   })}));
     seeds.add("npc_state", joined({{0}, placed({.dying_from = 9, .flags = 0xFF, .offmesh_penalty = 3})}));
     seeds.add("npc_state", joined({{1}, saved({.brain = brain})}));
     vfx::npc_active_fields past;

@@ -5,7 +5,8 @@
 // the name lists keeping their counts (a count past the data reads no
 // names), the female's action sections their bounds (a missing section
 // reads as zeros, reversed bounds as they stand), the aqua female's crit
-// bones and spit positions their counts.
+// bones and spit positions their counts, the big aqua male's special
+// attacks and the small one's crit bones theirs.
 #include <cstdint>
 
 #include "archive_input.h"
@@ -15,6 +16,7 @@
 #include "fuzz_target.h"
 #include "game/monsters/ameba.h"
 #include "game/monsters/aqua/aqua_female.h"
+#include "game/monsters/aqua/aqua_male_small.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/ziruver_female.h"
@@ -48,6 +50,20 @@ void check_kind_fields(const aqua_female::static_params& a, const aqua_female::s
     check(a.aqua.normal_crit_bones.size() == b.aqua.normal_crit_bones.size());
     check(a.surface_sputum_pos.size() == b.surface_sputum_pos.size());
     check(a.aqua.slow_speed_mov_type == b.aqua.slow_speed_mov_type && a.wait_in_hide_max == b.wait_in_hide_max);
+}
+
+void check_kind_fields(const aqua_male_big::static_params& a, const aqua_male_big::static_params& b)
+{
+    check(a.spec_attacks.size() == b.spec_attacks.size());
+    check(a.spec_attack_interval_min == b.spec_attack_interval_min &&
+          a.spec_attack_interval_max == b.spec_attack_interval_max);
+}
+
+void check_kind_fields(const aqua_male_small::static_params& a, const aqua_male_small::static_params& b)
+{
+    check(a.aqua.normal_crit_bones.size() == b.aqua.normal_crit_bones.size());
+    check(a.hide_delta_cooldown == b.hide_delta_cooldown && a.spec_sprint_closed == b.spec_sprint_closed);
+    check(a.normal_mouth_crit_bone == b.normal_mouth_crit_bone);
 }
 
 template <class Record>
@@ -93,5 +109,7 @@ FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
     check_round_trip<harpy::static_params>(data, size);
     check_round_trip<ziruver_female::static_params>(data, size);
     check_round_trip<aqua_female::static_params>(data, size);
+    check_round_trip<aqua_male_big::static_params>(data, size);
+    check_round_trip<aqua_male_small::static_params>(data, size);
     return 0;
 }

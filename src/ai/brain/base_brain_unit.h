@@ -70,6 +70,7 @@
 #include "animation/skeleton/ground_pos.h"
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
+#include "core/containers/u_vector.h"
 #include "core/math/constants.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
@@ -827,6 +828,9 @@ public:
     u8 movement_type = 0;
     u8 min_movement_type = 255;
     u8 max_movement_type = 255;
+    // Movement points a script handed over for the next walk; a stop part
+    // that asks for it empties the list (the small aqua male's).
+    u_vector<_vector> pending_move_points;
     u8 inner_state = 0;
     u8 stored_flag_a = 0;
     u32 check_on_ground_timer = 0;

@@ -87,7 +87,10 @@ kind_answers made_by_manager(u32 class_id)
                  {"ameba", object->dcast_ameba() != nullptr},
                  {"ziruver_female", object->dcast_ziruver_female() != nullptr},
                  {"harpy", object->dcast_harpy() != nullptr},
-                 {"aqua_female", object->dcast_aqua_female() != nullptr}};
+                 {"aqua_female", object->dcast_aqua_female() != nullptr},
+                 {"aqua_male_base", object->dcast_aqua_male_base() != nullptr},
+                 {"aqua_male_big", object->dcast_aqua_male_big() != nullptr},
+                 {"aqua_male_small", object->dcast_aqua_male_small() != nullptr}};
     for (const auto& cast : casts)
         if (cast.is)
             out.casts.emplace_back(cast.name);
@@ -105,6 +108,8 @@ kind_answers made_by_manager(u32 class_id)
                      : std::is_same_v<kind_record, harpy::static_params>    ? "harpy"
                      : std::is_same_v<kind_record, ziruver_female::static_params> ? "ziruver_female"
                      : std::is_same_v<kind_record, aqua_female::static_params>    ? "aqua_female"
+                     : std::is_same_v<kind_record, aqua_male_big::static_params>  ? "aqua_male_big"
+                     : std::is_same_v<kind_record, aqua_male_small::static_params> ? "aqua_male_small"
                                                                             : "";
     out.record_class = object->params ? object->params->info.class_id : 0;
     return out;
@@ -137,6 +142,10 @@ TEST(monster_kinds, each_class_id_makes_its_kind_with_its_answers)
          "ziruver_female"},
         {"HARPY", made_by_manager<harpy_kind>, {"harpy"}, false, true, "vss_ver_6", "harpy"},
         {"AQUA_FEMALE", made_by_manager<aqua_female_kind>, {"aqua_female"}, false, true, "vss_ver_6", "aqua_female"},
+        {"AQUA_MALE_BIG", made_by_manager<aqua_male_big_kind>, {"aqua_male_base", "aqua_male_big"}, false, true,
+         "vss_ver_6", "aqua_male_big"},
+        {"AQUA_MALE_SMALL", made_by_manager<aqua_male_small_kind>, {"aqua_male_base", "aqua_male_small"}, false, true,
+         "vss_ver_6", "aqua_male_small"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.class_name);

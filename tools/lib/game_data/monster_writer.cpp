@@ -115,7 +115,7 @@ void write_harpy_fields(u_archive& out, const harpy_fields& f)
     out.w_bool(0, "ragdoll_in_water", "bool", f.ragdoll_in_water);
 }
 
-void write_aqua_female_fields(u_archive& out, const aqua_female_fields& f)
+void write_aqua_monster_fields(u_archive& out, const aqua_monster_fields& f)
 {
     out.w_fp32(0, "crit_headshot", "fp32", f.crit_headshot);
     out.w_str(0, "crit_headshot_anim", "animation_str", f.crit_headshot_anim.c_str());
@@ -126,6 +126,69 @@ void write_aqua_female_fields(u_archive& out, const aqua_female_fields& f)
     out.w_str(0, "splash_particle_bone", "bone_str", f.splash_particle_bone.c_str());
     out.w_str(0, "splash_in_particle", "particles_str", f.splash_in_particle.c_str());
     out.w_str(0, "splash_out_particle", "particles_str", f.splash_out_particle.c_str());
+}
+
+void write_aqua_male_big_fields(u_archive& out, const aqua_male_big_fields& f)
+{
+    write_names(out, "spec_attacks", f.spec_attacks);
+    out.w_u8(0, "spec_attack_interval_min", "u8", f.spec_attack_interval_min);
+    out.w_u8(0, "spec_attack_interval_max", "u8", f.spec_attack_interval_max);
+}
+
+void write_aqua_male_small_fields(u_archive& out, const aqua_male_small_fields& f)
+{
+    write_aqua_monster_fields(out, f);
+    out.w_str(0, "hide_delta_anim", "animation_str", f.hide_delta_anim.c_str());
+    out.w_u32(0, "hide_delta_cooldown", "u32", f.hide_delta_cooldown);
+    out.w_u32(0, "hard_crit_cooldown", "u32", f.hard_crit_cooldown);
+    out.w_u32(0, "hard_crit_cooldown_closed", "u32", f.hard_crit_cooldown_closed);
+    out.w_str(0, "normal_mouth_crit_bone", "bone_str", f.normal_mouth_crit_bone.c_str());
+    out.w_u32(0, "normal_mouth_crit_cooldown", "u32", f.normal_mouth_crit_cooldown);
+    out.w_u32(0, "normal_mouth_crit_allowed", "u32", f.normal_mouth_crit_allowed);
+    out.w_fp32(0, "closed_mode_health", "fp32", f.closed_mode_health);
+    out.w_fp32(0, "slow_speed_closed_dist", "fp32", f.slow_speed_closed_dist);
+    out.w_u8(0, "slow_speed_closed_mov_type", "u8", f.slow_speed_closed_mov_type);
+    out.w_u8(0, "increase_speed_mov_type", "u8", f.increase_speed_mov_type);
+    out.w_u32(0, "hissing_cooldown", "u32", f.hissing_cooldown);
+    out.w_fp32(0, "hissing_dist_normal", "fp32", f.hissing_dist_normal);
+    out.w_fp32(0, "hissing_dist_closed", "fp32", f.hissing_dist_closed);
+    out.w_fp32(0, "hissing_health", "fp32", f.hissing_health);
+    out.w_fp32(0, "hissing_angle", "fp32", f.hissing_angle);
+    out.w_fp32(0, "hide_interrupt_health", "fp32", f.hide_interrupt_health);
+    out.w_bool(0, "danger_turn_on_place", "bool", f.danger_turn_on_place);
+    out.w_fp32(0, "spec_sprint_min_dist", "fp32", f.spec_sprint_min_dist);
+    out.w_fp32(0, "spec_sprint_max_dist", "fp32", f.spec_sprint_max_dist);
+    out.w_fp32(0, "spec_sprint_speed", "fp32", f.spec_sprint_speed);
+    out.w_bool(0, "spec_sprint_closed", "bool", f.spec_sprint_closed);
+}
+
+void write_aqua_male_small_active(u_archive& out, const aqua_male_small_active_fields& f)
+{
+    out.w_fp32(0, "_head_health", "fp32", f.head_health);
+    out.w_u8(0, "_climb", "u8", f.climb);
+    out.w_fp32(0, "_head_health_delta", "fp32", f.head_health_delta);
+    out.w_fp32(0, "_body_health_delta", "fp32", f.body_health_delta);
+    out.w_fp32(0, "_climb_hit_was", "fp32", f.climb_hit_was);
+    out.w_bool8_bits(0, "_flags", "bool8", f.aqua_flags);
+    out.w_bool8_bits(0, "_flags", "bool8", f.flags);
+    out.w_u32(0, "_normal_crit_timer_closed", "u32", f.normal_crit_timer_closed);
+    out.w_u32(0, "_normal_mouth_crit_timer", "u32", f.normal_mouth_crit_timer);
+    out.w_u32(0, "_normal_mouth_crit_allowed", "u32", f.normal_mouth_crit_allowed);
+}
+
+void write_aqua_male_small_brain_active(u_archive& out, const aqua_male_small_brain_active_fields& f)
+{
+    out.w_u32(0, "_hissing_cooldown", "u32", f.hissing_cooldown);
+    out.w_u32(0, "_crit_cooldown", "u32", f.crit_cooldown);
+    out.w_u32(0, "_spec_sprint_timer", "u32", f.spec_sprint_timer);
+    out.w_u8(0, "_spec_sprint_ex", "u8", f.spec_sprint_ex);
+    out.w_fp32(0, "_spec_sprint_speed", "fp32", f.spec_sprint_speed);
+    out.w_vec4f(0, "_spec_sprint_target", "vec4f", f.spec_sprint_target);
+}
+
+void write_aqua_female_fields(u_archive& out, const aqua_female_fields& f)
+{
+    write_aqua_monster_fields(out, f);
     for (const auto& [key, name] : {std::pair{"hunter_delta_anim", &f.hunter_delta_anim},
                                     {"coast_attack_forward_add_anim", &f.coast_attack_forward_add_anim},
                                     {"coast_attack_right_add_anim", &f.coast_attack_right_add_anim},
@@ -280,6 +343,18 @@ bytes aqua_female_static_record(const static_params_fields& object, const monste
                                 const aqua_female_fields& female)
 {
     return kind_static_record(object, fields, female, write_aqua_female_fields);
+}
+
+bytes aqua_male_big_static_record(const static_params_fields& object, const monster_fields& fields,
+                                  const aqua_male_big_fields& male)
+{
+    return kind_static_record(object, fields, male, write_aqua_male_big_fields);
+}
+
+bytes aqua_male_small_static_record(const static_params_fields& object, const monster_fields& fields,
+                                    const aqua_male_small_fields& male)
+{
+    return kind_static_record(object, fields, male, write_aqua_male_small_fields);
 }
 
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,

@@ -94,9 +94,8 @@ struct ziruver_female_fields {
     float melee_dot_min = 0, melee_dot_max = 1;
 };
 
-// The aqua female's: the aqua monsters' record, then her own keys in
-// file order; the spit positions (degrees, metres) as records "rec_%04d".
-struct aqua_female_fields {
+// The aqua monsters' record (the aqua female's and the small aqua male's).
+struct aqua_monster_fields {
     float crit_headshot = 0.3f;
     std::string crit_headshot_anim = "crit_headshot";
     float climb_crit_head_health = 0.2f;
@@ -104,6 +103,11 @@ struct aqua_female_fields {
     float water_crit_head_health = 0.2f;
     u8 slow_speed_mov_type = 1;
     std::string splash_particle_bone = "splash", splash_in_particle = "splash_in", splash_out_particle = "splash_out";
+};
+
+// The aqua female's: the aqua monsters' record, then her own keys in
+// file order; the spit positions (degrees, metres) as records "rec_%04d".
+struct aqua_female_fields : aqua_monster_fields {
     std::string hunter_delta_anim = "hunter_delta", coast_attack_forward_add_anim = "coast_attack_forward",
                 coast_attack_right_add_anim = "coast_attack_right", coast_attack_left_add_anim = "coast_attack_left";
     float water_sputum_dist_min = 4, water_sputum_dist_max = 20;
@@ -114,6 +118,45 @@ struct aqua_female_fields {
     u32 wisle_cooldown = 5000;
     std::vector<std::pair<float, float>> surface_sputum_pos = {{0, 3}, {45, 4}, {-45, 4}};
 };
+
+// The big aqua male's keys after the monster's.
+struct aqua_male_big_fields {
+    std::vector<std::string> spec_attacks = {"melee_attack_spec_0"};
+    u8 spec_attack_interval_min = 2, spec_attack_interval_max = 5;
+};
+
+// The small aqua male's: the aqua monsters' record, then its own keys in
+// file order.
+struct aqua_male_small_fields : aqua_monster_fields {
+    std::string hide_delta_anim = "hide_delta";
+    u32 hide_delta_cooldown = 4000, hard_crit_cooldown = 3000, hard_crit_cooldown_closed = 5000;
+    std::string normal_mouth_crit_bone = "mouth";
+    u32 normal_mouth_crit_cooldown = 6000, normal_mouth_crit_allowed = 2000;
+    float closed_mode_health = 0.5f, slow_speed_closed_dist = 4;
+    u8 slow_speed_closed_mov_type = 1, increase_speed_mov_type = 3;
+    u32 hissing_cooldown = 8000;
+    float hissing_dist_normal = 6, hissing_dist_closed = 3, hissing_health = 0.1f, hissing_angle = 0.7f;
+    float hide_interrupt_health = 0.3f;
+    bool danger_turn_on_place = true;
+    float spec_sprint_min_dist = 3, spec_sprint_max_dist = 12, spec_sprint_speed = 7;
+    bool spec_sprint_closed = false;
+};
+
+// The small aqua male's save state after the monster's and the aqua part's
+// (timers as the time left), and its brain's after the monster brain's.
+struct aqua_male_small_active_fields {
+    float head_health = 1, head_health_delta = 0, body_health_delta = 0, climb_hit_was = 0;
+    u8 climb = 255, aqua_flags = 0, flags = 1;
+    u32 normal_crit_timer_closed = 0, normal_mouth_crit_timer = 0, normal_mouth_crit_allowed = 0;
+};
+void write_aqua_male_small_active(u_archive& out, const aqua_male_small_active_fields& fields);
+struct aqua_male_small_brain_active_fields {
+    u32 hissing_cooldown = 0, crit_cooldown = 0, spec_sprint_timer = 0;
+    u8 spec_sprint_ex = 0;
+    float spec_sprint_speed = 0;
+    _vec4<float> spec_sprint_target = {0, 0, 0, 0};
+};
+void write_aqua_male_small_brain_active(u_archive& out, const aqua_male_small_brain_active_fields& fields);
 
 // The aqua female brain's level data after the monster brain's, and its
 // save state after the monster brain's (timers as the time left).
@@ -165,6 +208,9 @@ void write_ameba_fields(u_archive& out, const ameba_fields& fields, u16 version)
 void write_harpy_fields(u_archive& out, const harpy_fields& fields);
 void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& fields);
 void write_aqua_female_fields(u_archive& out, const aqua_female_fields& fields);
+void write_aqua_monster_fields(u_archive& out, const aqua_monster_fields& fields);
+void write_aqua_male_big_fields(u_archive& out, const aqua_male_big_fields& fields);
+void write_aqua_male_small_fields(u_archive& out, const aqua_male_small_fields& fields);
 
 // A monster kind's whole record (archive options 0: bare values), the
 // lurker's, the watchman's and the ameba's.
@@ -180,6 +226,10 @@ bytes ziruver_female_static_record(const static_params_fields& object, const mon
                                    const ziruver_female_fields& female);
 bytes aqua_female_static_record(const static_params_fields& object, const monster_fields& fields,
                                 const aqua_female_fields& female);
+bytes aqua_male_big_static_record(const static_params_fields& object, const monster_fields& fields,
+                                  const aqua_male_big_fields& male);
+bytes aqua_male_small_static_record(const static_params_fields& object, const monster_fields& fields,
+                                    const aqua_male_small_fields& male);
 // The record's version is the object's.
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
                           const ameba_fields& ameba);

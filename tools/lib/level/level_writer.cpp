@@ -28,6 +28,7 @@
 #include "level/demo/demo_monster.h"
 #include "level/demo/demo_rat.h"
 #include "level/demo/demo_squad.h"
+#include "demo/monsters/demo_aqua_males.h"
 #include "level/demo/demo_harpy.h"
 #include "level/demo/demo_ziruvers.h"
 #include "level/npc_script_writer.h"
@@ -187,6 +188,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
     add_demo_yard_monster_static_data(config);
+    add_demo_aqua_male_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
     add_demo_pneumatic_static_data(config);
@@ -1223,6 +1225,8 @@ bool write_demo_yard_level(const std::filesystem::path& tree, const std::vector<
     std::vector<entity_fields> entities = {
         player_entity(CLSID_PLAYER, demo_yard_player_id, "yard_player", demo_yard_player_position, {}, entity)};
     for (entity_fields& monster : demo_yard_monster_entities())
+        entities.push_back(std::move(monster));
+    for (entity_fields& monster : demo_aqua_male_entities())
         entities.push_back(std::move(monster));
     entities.insert(entities.end(), extra.begin(), extra.end());
     const std::filesystem::path folder = level_folder(tree, demo_yard_level_name);

@@ -155,9 +155,7 @@ void aqua_female::load_dynamic(u_archive& in, u16 version)
     playing_sputum_crit = sputum_die = wait_in_hide = false;
     sputum_state = sputum_none;
     climb(climb_none);
-    const uskeleton::skeleton* bones = own_skeleton();
-    const uskeleton::skeleton_value* def = bones && bones->model ? bones->model->skeleton.get() : nullptr;
-    splash_attp = def ? def->attp_id(aqua_params().aqua.splash_particle_bone) : no_attp;
+    splash_attp = find_splash_attp(own_skeleton(), aqua_params().aqua.splash_particle_bone);
 }
 
 void aqua_female::save_dynamic(u_archive& out)
@@ -213,8 +211,7 @@ void aqua_female::save_active(u_archive& out)
 void aqua_female::correct_links(const void* id_map)
 {
     monster::correct_links(id_map);
-    if (id_map)
-        centity::correct_link(head_link, *static_cast<const u_map<u16, u16>*>(id_map));
+    correct_head_link(id_map);
 }
 
 // ---- listeners ----------------------------------------------------------------------------
@@ -263,8 +260,7 @@ void aqua_female::show_hitmark(uobject* by, int kind, float amount) const
 
 bool aqua_female::is_headshot(u16 bone) const
 {
-    const bool head_entity = const_cast<u_link&>(head_link).object().get() != nullptr;
-    return (head_entity && bone != no_bone && bone == bone_head) || monster::is_headshot(bone);
+    return (has_head_entity() && bone != no_bone && bone == bone_head) || monster::is_headshot(bone);
 }
 
 // A head crit sets the applied damage to headshot_kill; a smaller head hit
@@ -466,14 +462,8 @@ void aqua_female::stop_overlay()
 void aqua_female::play_splash(bool in)
 {
     const uskeleton::skeleton* bones = own_skeleton();
-    const static_params& p = aqua_params();
-    if (splash_attp == no_attp || !bones || !g_level)
-        return;
-    const _vector at = attp_world_point(*bones, splash_attp);
-    _matrix pose = matrix4::identity();
-    pose.c = {at.x, water_level, at.z, 1};
-    g_level->play_particles(matrix4::to_43T(pose), lin_vel(), in ? p.aqua.splash_in_particle : p.aqua.splash_out_particle,
-                            {}, {}, 0xFFFFFFFFu);
+    if (splash_attp != no_attp && bones)
+        aqua_monster_params::play_splash(in, attp_world_point(*bones, splash_attp), lin_vel(), aqua_params().aqua);
 }
 
 // ---- events, signals, covers ------------------------------------------------------------

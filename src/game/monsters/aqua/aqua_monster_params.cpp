@@ -2,9 +2,12 @@
 
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
+#include "core/math/matrix4.h"
 #include "objects/kinds/centity.h"
 #include "objects/vs/entity_link_field.h"
+#include "vEdiroz/level/igame_level.h"
 
 // ---- the record -----------------------------------------------------------------------
 
@@ -55,10 +58,40 @@ float aqua_monster_params::head_entity_health() const
     return entity ? entity->health : 0.0f;
 }
 
+bool aqua_monster_params::has_head_entity() const
+{
+    return const_cast<u_link&>(head_link).object().get() != nullptr;
+}
+
 void aqua_monster_params::correct_head_health()
 {
     if (head_health < -990.0f)
         head_health = head_entity_health();
+}
+
+// ---- the splash and the links -------------------------------------------------------------
+
+u16 aqua_monster_params::find_splash_attp(const uskeleton::skeleton* bones, const str_shared& bone)
+{
+    const uskeleton::skeleton_value* def = bones && bones->model ? bones->model->skeleton.get() : nullptr;
+    return def ? def->attp_id(bone) : no_attp;
+}
+
+void aqua_monster_params::play_splash(bool in, const _vector& at, const _vec3<float>& velocity,
+                                      const static_params& record) const
+{
+    if (splash_attp == no_attp || !g_level)
+        return;
+    _matrix pose = matrix4::identity();
+    pose.c = {at.x, water_level, at.z, 1};
+    g_level->play_particles(matrix4::to_43T(pose), velocity, in ? record.splash_in_particle : record.splash_out_particle,
+                            {}, {}, 0xFFFFFFFFu);
+}
+
+void aqua_monster_params::correct_head_link(const void* id_map)
+{
+    if (id_map)
+        centity::correct_link(head_link, *static_cast<const u_map<u16, u16>*>(id_map));
 }
 
 // ---- level data and saves ---------------------------------------------------------------

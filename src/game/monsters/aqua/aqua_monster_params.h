@@ -30,6 +30,10 @@ class u_archive;
 class uobject;
 struct _matrix;
 template <class T> struct _vec3;
+struct _vector;
+namespace uskeleton {
+class skeleton;
+}
 
 class aqua_monster_params {
 public:
@@ -79,6 +83,20 @@ public:
     void correct_head_health();
     // The head entity's present health; 0 without one.
     float head_entity_health() const;
+    // Whether the head entity is there (a level script or a load may have
+    // removed it).
+    bool has_head_entity() const;
+
+    // The splash attachment point of the record's "splash_particle_bone" in
+    // the model's skeleton; no_attp without one.
+    static u16 find_splash_attp(const uskeleton::skeleton* bones, const str_shared& bone);
+    // The record's "splash_in_particle" (`in`) or "splash_out_particle" at
+    // the attachment point's horizontal place `at`, at the water level,
+    // unrotated, moving with `velocity`; nothing without a splash
+    // attachment point or a level.
+    void play_splash(bool in, const _vector& at, const _vec3<float>& velocity, const static_params& record) const;
+    // The head link through the map of old to new link ids (null: none).
+    void correct_head_link(const void* id_map);
 
     void load_dynamic(u_archive& in);
     void save_dynamic(u_archive& out);
