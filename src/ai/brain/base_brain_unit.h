@@ -874,7 +874,8 @@ public:
     gtl::weak_ptr<uobject> prv_enemy;
     gtl::weak_ptr<uobject> enemy;
     // Who locked the owner as its enemy (a melee attacker); empty for
-    // nobody. Written by the owner's body under its game-shared lock.
+    // nobody. Written and read by the owner's body under its body lock
+    // (the attackers' brains run on other workers).
     gtl::weak_ptr<uobject> locked_enemy;
     ground::pos enemy_node = ground::pos::invalid();
     _vec3<float> enemy_pos = {0, 0, 0};

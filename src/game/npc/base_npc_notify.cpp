@@ -93,14 +93,18 @@ base_npc::object_ref base_npc::enemy() const
     return brain ? brain->enemy : object_ref();
 }
 
+// Read under the body's lock: another body's melee attack, on another
+// worker, may be locking this one as its enemy meanwhile.
 bool base_npc::locked_as_enemy() const
 {
+    threading::owner_spin_lock::holder hold(body_lock);
     const base_brain_unit* brain = base_brains();
     return brain && brain->locked_enemy.get();
 }
 
 bool base_npc::locked_as_enemy(const object_ref& object) const
 {
+    threading::owner_spin_lock::holder hold(body_lock);
     const base_brain_unit* brain = base_brains();
     return brain && brain->locked_enemy.get() && brain->locked_enemy.get() == object.get();
 }

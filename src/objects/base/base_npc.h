@@ -1351,8 +1351,9 @@ public:
         return std::fabs(dispersion_override) < 1e-7f ? shoot_dispersion_coef : dispersion_override;
     }
     // The body's own lock: calls into its brain from a station are made
-    // under it (a thread that holds it goes on without taking it again).
-    threading::owner_spin_lock body_lock;
+    // under it (a thread that holds it goes on without taking it again),
+    // and other bodies lock it as their enemy and ask for that under it.
+    mutable threading::owner_spin_lock body_lock;
     // The body's second lock word (the brain's locked enemy and cover).
     void* game_shared_lock() override { return &body_lock; }
 
