@@ -1,5 +1,6 @@
 #include "game/monsters/lurker/lurker_brain_unit.h"
 
+#include <cmath>
 #include <memory>
 
 #include "ai/ai_animation.h"
@@ -253,18 +254,26 @@ void lurker_brain_unit::update_preconds(u32 step)
     update_lookback();
 }
 
-namespace {
-
-// The yaw (degrees, absolute) at which the enemy sees the lurker: the
-// enemy's facing against its way to the lurker (its brain's view of the
-// lurker is its own thread's).
-float seen_yaw(const uobject& foe, const uobject& self)
+void lurker_brain_unit::enemy_place(const uobject& foe, _vector& at, _vector& forward) const
 {
-    const float degrees = lurker_brain_unit::turn_angle(foe.xform.c, foe.xform.k, self.xform.c);
-    return degrees < 0 ? -degrees : degrees;
+    const sighted_object* seen = view().find(&foe);
+    if (!seen) {
+        at = foe.xform.c;
+        forward = foe.xform.k;
+        return;
+    }
+    at = {seen->center.x, seen->center.y, seen->center.z, 1};
+    forward = {seen->forward.x, seen->forward.y, seen->forward.z, 0};
 }
 
-} // namespace
+// The yaw (degrees) at which the enemy sees the lurker: the enemy's facing
+// against its way to the lurker.
+float lurker_brain_unit::yaw_seen_by(const uobject& foe, const uobject& self) const
+{
+    _vector at, forward;
+    enemy_place(foe, at, forward);
+    return turn_angle(at, forward, self.xform.c);
+}
 
 void lurker_brain_unit::on_new_scr(const ai_script* script)
 {
@@ -289,7 +298,7 @@ void lurker_brain_unit::on_new_scr(const ai_script* script)
         break;
     case ai::scr_lurker_chase_enemy:
         preconds.reset(ai::precond_lurker_lookback_retreat);
-        test_lookback = seen_yaw(*foe, *body) > lookback_yaw;
+        test_lookback = std::fabs(yaw_seen_by(*foe, *body)) > lookback_yaw;
         attack_ctr = 0;
         can_attack = true;
         break;

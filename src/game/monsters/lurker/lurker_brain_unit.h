@@ -156,6 +156,11 @@ public:
     static float turn_angle(const _vector& from, const _vector& forward, const _vector& target);
     // One draw of the private generator, 0 to 32767.
     u32 lookback_draw();
+    // Where `foe` stands and faces: its record in the brain's view (taken at
+    // the last safe point; its own update may be moving it on another
+    // thread now), else the object's own transform.
+    void enemy_place(const uobject& foe, _vector& at, _vector& forward) const;
+    float yaw_seen_by(const uobject& foe, const uobject& self) const;
 
 private:
     bool owner_alive_now() const;

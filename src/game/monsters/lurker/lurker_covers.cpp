@@ -144,7 +144,9 @@ gtl::weak_ptr<ucover::cover> lurker_brain_unit::find_cover(ai_cover_evaluator* e
         return {};
     uobject* self = owner();
     uobject* foe = live_enemy();
-    const _vector reference = foe ? foe->xform.c : home->position;
+    _vector reference = home->position, facing;
+    if (foe)
+        enemy_place(*foe, reference, facing);
     ev->init(self, foe, 0.0f, 1000.0f, 0);
     float best = ucover::manager::worst_rate;
     ucover::cover* result = nullptr;

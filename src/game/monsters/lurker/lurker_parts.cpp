@@ -176,7 +176,9 @@ int lurker_brain_unit::part_turn_back(base_task& task)
     uobject* foe = live_enemy();
     if (!foe)
         return on_part_failed(task, "no enemy");
-    const float degrees = turn_angle_to(foe->xform.c);
+    _vector at, forward;
+    enemy_place(*foe, at, forward);
+    const float degrees = turn_angle_to(at);
     if (std::fabs(degrees) < turn_limit)
         return on_part_completed(task, false);
     start_turn(degrees);
