@@ -433,45 +433,45 @@ TEST_F(lurker_brain, the_script_follows_the_lair_the_flags_and_the_rolls)
         ai::scripts script;
         u32 draws;
     } cases[] = {
-        {"escaping wins over everything", true, true, lurker_states::aggressive, true, 0, ai::precond_invalid, false,
+        {"escaping wins over everything", true, true, lurker::aggressive, true, 0, ai::precond_invalid, false,
          0, 50, low_roll, ai::scr_lurker_escape, 0},
-        {"escaping, even without a lair", false, true, lurker_states::hidden, true, 0, ai::precond_invalid, false, 0,
+        {"escaping, even without a lair", false, true, lurker::hidden, true, 0, ai::precond_invalid, false, 0,
          0, low_roll, ai::scr_lurker_escape, 0},
-        {"looked back at: retreat", true, true, lurker_states::aggressive, false, 0,
+        {"looked back at: retreat", true, true, lurker::aggressive, false, 0,
          ai::precond_lurker_lookback_retreat, false, 0, 0, low_roll, ai::scr_lurker_retreat, 0},
-        {"far after one attack, a good roll: again", true, true, lurker_states::aggressive, false, 1,
+        {"far after one attack, a good roll: again", true, true, lurker::aggressive, false, 1,
          ai::precond_lurker_far_from_lair, false, 0, 0, low_roll, ai::scr_lurker_rechase_enemy, 1},
-        {"far after one attack, a bad roll: escape", true, true, lurker_states::aggressive, false, 1,
+        {"far after one attack, a bad roll: escape", true, true, lurker::aggressive, false, 1,
          ai::precond_lurker_far_from_lair, false, 0, 0, 0, ai::scr_lurker_escape, 1},
-        {"far after two attacks: escape, no roll", true, true, lurker_states::aggressive, false, 2,
+        {"far after two attacks: escape, no roll", true, true, lurker::aggressive, false, 2,
          ai::precond_lurker_far_from_lair, false, 0, 0, low_roll, ai::scr_lurker_escape, 0},
-        {"covers still locked on its path: escape", true, true, lurker_states::hidden, false, 0, ai::precond_invalid,
+        {"covers still locked on its path: escape", true, true, lurker::hidden, false, 0, ai::precond_invalid,
          true, 0, 0, low_roll, ai::scr_lurker_escape, 0},
-        {"a lair to change", true, true, lurker_states::hidden, false, 0, ai::precond_lurker_need_change_lair, false,
+        {"a lair to change", true, true, lurker::hidden, false, 0, ai::precond_lurker_need_change_lair, false,
          0, 0, low_roll, ai::scr_lurker_change_lair, 0},
-        {"hidden", true, true, lurker_states::hidden, false, 0, ai::precond_invalid, false, 0, 0, low_roll,
+        {"hidden", true, true, lurker::hidden, false, 0, ai::precond_invalid, false, 0, 0, low_roll,
          ai::scr_lurker_hiding, 0},
-        {"alerted", true, true, lurker_states::alerted, false, 0, ai::precond_invalid, false, 0, 0, low_roll,
+        {"alerted", true, true, lurker::alerted, false, 0, ai::precond_invalid, false, 0, 0, low_roll,
          ai::scr_lurker_lookout, 0},
-        {"aggressive without an enemy", true, false, lurker_states::aggressive, false, 0, ai::precond_invalid, false,
+        {"aggressive without an enemy", true, false, lurker::aggressive, false, 0, ai::precond_invalid, false,
          0, 0, low_roll, ai::scr_lurker_lair_to_lair, 0},
-        {"aggressive, exactly at the change distance: chase", true, true, lurker_states::aggressive, false, 0,
+        {"aggressive, exactly at the change distance: chase", true, true, lurker::aggressive, false, 0,
          ai::precond_invalid, false, 0, 10.0f, low_roll, ai::scr_lurker_chase_enemy, 0},
-        {"aggressive, farther, a good roll: another lair", true, true, lurker_states::aggressive, false, 0,
+        {"aggressive, farther, a good roll: another lair", true, true, lurker::aggressive, false, 0,
          ai::precond_invalid, false, 0, 10.5f, low_roll, ai::scr_lurker_lair_to_lair, 1},
-        {"aggressive, farther, a bad roll: chase", true, true, lurker_states::aggressive, false, 0,
+        {"aggressive, farther, a bad roll: chase", true, true, lurker::aggressive, false, 0,
          ai::precond_invalid, false, 0, 10.5f, 0, ai::scr_lurker_chase_enemy, 1},
         {"a state past the three", true, true, 7, false, 0, ai::precond_invalid, false, 0, 0, low_roll, ai::scr_none,
          0},
-        {"no lair, aggressive, a good roll: chase from nowhere", false, true, lurker_states::aggressive, false, 0,
+        {"no lair, aggressive, a good roll: chase from nowhere", false, true, lurker::aggressive, false, 0,
          ai::precond_invalid, false, 0, 0, low_roll, ai::scr_lurker_nolair_chase_enemy, 1},
-        {"no lair, a bad roll, forced: the draw is still taken", false, true, lurker_states::aggressive, false, 0,
+        {"no lair, a bad roll, forced: the draw is still taken", false, true, lurker::aggressive, false, 0,
          ai::precond_invalid, false, 1, 0, 0, ai::scr_lurker_nolair_chase_enemy, 1},
-        {"no lair, a bad roll, not forced: init", false, true, lurker_states::aggressive, false, 0,
+        {"no lair, a bad roll, not forced: init", false, true, lurker::aggressive, false, 0,
          ai::precond_invalid, false, 0, 0, 0, ai::scr_lurker_init, 1},
-        {"no lair after an attack: init", false, true, lurker_states::aggressive, false, 1, ai::precond_invalid,
+        {"no lair after an attack: init", false, true, lurker::aggressive, false, 1, ai::precond_invalid,
          false, 1, 0, low_roll, ai::scr_lurker_init, 0},
-        {"no lair, hidden: init", false, true, lurker_states::hidden, false, 0, ai::precond_invalid, false, 1, 0,
+        {"no lair, hidden: init", false, true, lurker::hidden, false, 0, ai::precond_invalid, false, 1, 0,
          low_roll, ai::scr_lurker_init, 0},
     };
     gtl::intrusive_ptr<dark_body> holder{new dark_body};
@@ -519,8 +519,8 @@ TEST_F(lurker_brain, a_script_change_carries_the_lurker_preconditions)
 
 TEST_F(lurker_brain, the_squads_broadcast_reaches_only_its_lurkers)
 {
-    brain->vs_state(lurker_states::aggressive, 1);
-    EXPECT_EQ(brain->lurker_state, u32(lurker_states::hidden)) << "not in a lurker squad: nothing";
+    brain->vs_state(lurker::aggressive, 1);
+    EXPECT_EQ(brain->lurker_state, u32(lurker::hidden)) << "not in a lurker squad: nothing";
     EXPECT_EQ(brain->force_nolair_attack, 0u);
 
     gtl::intrusive_ptr<lurker_group_brain_unit> squad(new lurker_group_brain_unit(str_shared("lair")));
@@ -544,16 +544,16 @@ TEST_F(lurker_brain, the_squads_broadcast_reaches_only_its_lurkers)
     const ai::preconds dark_before = dark->base_brains()->preconds;
     other->preconds.set(ai::precond_lurker_need_change_lair);
 
-    brain->vs_state(lurker_states::aggressive, 1);
-    EXPECT_EQ(brain->lurker_state, u32(lurker_states::aggressive));
-    EXPECT_EQ(other->lurker_state, u32(lurker_states::aggressive));
+    brain->vs_state(lurker::aggressive, 1);
+    EXPECT_EQ(brain->lurker_state, u32(lurker::aggressive));
+    EXPECT_EQ(other->lurker_state, u32(lurker::aggressive));
     EXPECT_TRUE(other->preconds.test(ai::precond_group_state_changed));
     EXPECT_FALSE(other->preconds.test(ai::precond_lurker_need_change_lair)) << "a new state needs no lair change";
     EXPECT_EQ(brain->force_nolair_attack, 1u);
     EXPECT_TRUE(dark->base_brains()->preconds == dark_before) << "the dark hears nothing";
 
     other->preconds = {};
-    squad->broadcast_state(lurker_states::aggressive);
+    squad->broadcast_state(lurker::aggressive);
     EXPECT_FALSE(other->preconds.test(ai::precond_group_state_changed)) << "the same state again changes nothing";
     brain->group = nullptr;
 }
@@ -561,7 +561,7 @@ TEST_F(lurker_brain, the_squads_broadcast_reaches_only_its_lurkers)
 TEST_F(lurker_brain, the_save_state_keeps_the_lair_and_refuses_what_is_not_there)
 {
     brain->lair = at(lookout);
-    brain->lurker_state = lurker_states::alerted;
+    brain->lurker_state = lurker::alerted;
     brain->attack_ctr = 3;
     brain->can_attack = brain->test_lookback = true;
     brain->force_nolair_attack = 7;
@@ -578,7 +578,7 @@ TEST_F(lurker_brain, the_save_state_keeps_the_lair_and_refuses_what_is_not_there
     brain->load_active(*in, 1);
     EXPECT_FALSE(in->failed());
     EXPECT_EQ(brain->lair.get(), at(lookout).get());
-    EXPECT_EQ(brain->lurker_state, u32(lurker_states::alerted));
+    EXPECT_EQ(brain->lurker_state, u32(lurker::alerted));
     EXPECT_EQ(brain->attack_ctr, 3u);
     EXPECT_TRUE(brain->can_attack);
     EXPECT_FALSE(brain->escaping);

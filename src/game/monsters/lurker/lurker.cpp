@@ -6,6 +6,8 @@
 #include "core/archive/u_archive.h"
 #include "game/monsters/lurker/lurker_brain_unit.h"
 
+const char* const lurker::estate_tokens[3] = {"hidden", "alerted", "aggressive"};
+
 void lurker::static_params::load(u_archive& in, u16 version)
 {
     monster::static_params::load(in, version);

@@ -37,6 +37,11 @@ public:
         float second_attack_chance = 0;
         float nolair_attack_chance = 0;
     };
+    // The lurkers' state, which a squad shares (lurker_brain_unit::state).
+    enum e_state : u32 { hidden = 0, alerted = 1, aggressive = 2 };
+    // "hidden", "alerted", "aggressive" by value.
+    static const char* const estate_tokens[3];
+
     // The brain's flag word bit (script_flags) of a lurker in safety; the
     // chase scripts clear it on their way out ("mem_clear 16").
     static constexpr u32 safety_flag = 0x10;

@@ -15,10 +15,6 @@
 #include "game/monsters/lurker/lurker_group_brain_unit.h"
 #include "game/monsters/lurker/lurker_scripted_task.h"
 
-namespace lurker_states {
-const char* const estate_tokens[3] = {"hidden", "alerted", "aggressive"};
-} // namespace lurker_states
-
 namespace {
 
 const str_shared& name_cover_lair()
@@ -130,7 +126,7 @@ bool lurker_brain_unit::owner_alive_now() const
 void lurker_brain_unit::load_dynamic(u_archive& in, u16 version)
 {
     monster_brain_unit::load_dynamic(in, version);
-    lurker_state = lurker_states::hidden;
+    lurker_state = lurker::hidden;
     attack_ctr = 0;
     can_attack = escaping = test_lookback = false;
 }
@@ -164,9 +160,9 @@ void lurker_brain_unit::load_active(u_archive& in, u16 version)
     }
     lair_locker.load_active(in, version);
     const u8 s = in.r_u8(0, "_state");
-    if (s > lurker_states::aggressive)
+    if (s > lurker::aggressive)
         rlog("! lurker: saved state %u is not one, loaded as hidden", s);
-    lurker_state = s > lurker_states::aggressive ? u32(lurker_states::hidden) : u32(s);
+    lurker_state = s > lurker::aggressive ? u32(lurker::hidden) : u32(s);
     attack_ctr = in.r_u8(0, "_attack_ctr");
     can_attack = in.r_bool(0, "_can_attack");
     escaping = in.r_bool(0, "_escaping");
@@ -238,8 +234,8 @@ void lurker_brain_unit::update_preconds(u32 step)
     if (preconds.test(ai::precond_lurker_reject_attack))
         preconds.reset(ai::precond_can_melee_attack);
     if ((preconds.test(ai::precond_enemy_not_on_map) || preconds.test(ai::precond_enemy_unreachable)) &&
-        lurker_state != lurker_states::hidden)
-        state(lurker_states::hidden);
+        lurker_state != lurker::hidden)
+        state(lurker::hidden);
     update_lair_preconds();
     uobject* foe = live_enemy();
     // The memory is the memory job's while one is in flight.

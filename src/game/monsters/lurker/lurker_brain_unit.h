@@ -35,20 +35,14 @@
 // (lurker_covers.h).
 
 #include "ai/cover/ucover.h"
+#include "game/monsters/lurker/lurker.h"
 #include "game/monsters/monster_brain_unit.h"
 
-class lurker;
 class lurker_scripted_task;
-
-namespace lurker_states {
-enum e_state : u32 { hidden = 0, alerted = 1, aggressive = 2 };
-// "hidden", "alerted", "aggressive" by value.
-extern const char* const estate_tokens[3];
-} // namespace lurker_states
 
 class lurker_brain_unit : public monster_brain_unit {
 public:
-    using e_state = lurker_states::e_state;
+    using e_state = lurker::e_state;
 
     // ---- own fields, in order ----
     gtl::weak_ptr<ucover::cover> lair;
@@ -60,7 +54,7 @@ public:
     u16 param_success = no_param;
     u16 param_retreat_yaw = no_param;
     u32 lookback_random = 0;
-    u32 lurker_state = lurker_states::hidden;
+    u32 lurker_state = lurker::hidden;
     u8 attack_ctr = 0;
     bool can_attack = false;
     bool escaping = false;

@@ -1,8 +1,9 @@
 #include "game/monsters/lurker/lurker_group_brain_unit.h"
 
 #include "game/monsters/lurker/lurker.h"
+#include "game/monsters/lurker/lurker_brain_unit.h"
 
-void lurker_group_brain_unit::broadcast_state(lurker_states::e_state s) const
+void lurker_group_brain_unit::broadcast_state(lurker::e_state s) const
 {
     const agent_manager_member& table = members();
     for (u32 i = 0; i < table.size(); ++i) {

@@ -13,7 +13,7 @@
 // visual script's action).
 
 #include "ai/brain/base_group_brain_unit.h"
-#include "game/monsters/lurker/lurker_brain_unit.h"
+#include "game/monsters/lurker/lurker.h"
 
 class lurker_group_brain_unit : public base_group_brain_unit {
 public:
@@ -23,5 +23,5 @@ public:
     lurker_group_brain_unit* is_lurker_group_brain() override { return this; }
     // Every member that is a lurker entity gets `s` through its brain's
     // state(), in table order; other members and empty entries are skipped.
-    void broadcast_state(lurker_states::e_state s) const;
+    void broadcast_state(lurker::e_state s) const;
 };

@@ -26,11 +26,11 @@ const lurker::static_params& statics_of(const lurker_brain_unit& brain)
 ai::scripts by_state(lurker_brain_unit& brain, float enemy_dist)
 {
     switch (brain.lurker_state) {
-    case lurker_states::hidden:
+    case lurker::hidden:
         return ai::scr_lurker_hiding;
-    case lurker_states::alerted:
+    case lurker::alerted:
         return ai::scr_lurker_lookout;
-    case lurker_states::aggressive:
+    case lurker::aggressive:
         break;
     default:
         return ai::scr_none;
@@ -66,7 +66,7 @@ ai::scripts from_lair(lurker_brain_unit& brain, float enemy_dist)
 // whenever it may chase (the order of draws is the behaviour).
 ai::scripts without_lair(lurker_brain_unit& brain)
 {
-    if (!brain.live_enemy() || brain.lurker_state != lurker_states::aggressive || brain.attack_ctr != 0)
+    if (!brain.live_enemy() || brain.lurker_state != lurker::aggressive || brain.attack_ctr != 0)
         return ai::scr_lurker_init;
     const bool rolled = statics_of(brain).nolair_attack_chance > r01();
     return rolled || brain.force_nolair_attack != 0 ? ai::scr_lurker_nolair_chase_enemy : ai::scr_lurker_init;
