@@ -839,12 +839,7 @@ public:
     u32 last_heavy_update_time = 0;
     u32 heavy_update_time = 0;
     u32 last_update = 0;
-    // The flag word of the scripts' mem_set and mem_clear (bit 1: the
-    // memory stage holds an enemy; 0x10: a lurker in safety). Written by the
-    // brain's thread and by its memory job, never at once; read by other
-    // brains' memory jobs meanwhile (uobject::in_safety of a lurker): hence
-    // atomic.
-    std::atomic<u32> script_flags{0};
+    u32 script_flags = 0;
     u32 several_attackers = 0;
     // Set by a pack brain that made this brain its aggressor among several
     // attackers; never cleared.

@@ -152,7 +152,7 @@ TEST_F(brain_parts, script_flag_and_precondition_parts_complete_at_their_start)
     brain.part_start(task, part_of(ai::part_precond_set, variant::uint32(400)));
     brain.part_start(task, part_of(ai::part_mem_set, variant::uint32(0x30)));
     brain.part_start(task, part_of(ai::part_mem_clear, variant::uint32(0x10)));
-    EXPECT_EQ(brain.script_flags.load(), 0x20u);
+    EXPECT_EQ(brain.script_flags, 0x20u);
     brain.part_start(task, part_of(ai::part_set_inner_state, variant::uint32(0x1F03)));
     brain.part_start(task, part_of(ai::part_clear_inner_state, variant::uint32(0x01)));
     EXPECT_EQ(brain.inner_state, 0x02);

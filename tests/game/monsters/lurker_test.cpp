@@ -649,8 +649,11 @@ TEST_F(lurker_brain, escape_covers_put_it_in_safety)
     EXPECT_FALSE(body->in_safety());
     body->on_pass_cover(&ucover_manager->covers[escape], nullptr);
     EXPECT_TRUE(body->in_safety()) << "a class-3 cover passed";
-    brain->script_flags &= ~lurker::safety_flag;
+    EXPECT_EQ(brain->script_flags & lurker::safety_flag, lurker::safety_flag) << "the flag word's bit";
+    EXPECT_EQ(start(ai::part_mem_clear, ai_script_part::value::uint32(lurker::safety_flag)), "done");
     EXPECT_FALSE(body->in_safety()) << "the chase's mem_clear 16 ends it";
+    EXPECT_EQ(start(ai::part_mem_set, ai_script_part::value::uint32(lurker::safety_flag)), "done");
+    EXPECT_TRUE(body->in_safety()) << "and mem_set 16 begins it";
 }
 
 } // namespace lurker_cases

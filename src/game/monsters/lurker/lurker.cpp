@@ -54,7 +54,7 @@ lurker_brain_unit* lurker::lurker_brain() const
 bool lurker::in_safety() const
 {
     const lurker_brain_unit* brain = lurker_brain();
-    return brain && (brain->script_flags & safety_flag) != 0;
+    return brain && brain->in_safety_copy.load(std::memory_order_relaxed);
 }
 
 void lurker::on_pass_cover(ucover::cover* cover, const ucover::link* link)
@@ -62,7 +62,7 @@ void lurker::on_pass_cover(ucover::cover* cover, const ucover::link* link)
     const ucover::cover_type* type = cover && ucover_manager ? ucover_manager->type_of(*cover) : nullptr;
     if (type && type->type == cover_escape)
         if (lurker_brain_unit* brain = lurker_brain())
-            brain->script_flags |= safety_flag;
+            brain->safe(true);
     monster::on_pass_cover(cover, link);
 }
 

@@ -55,7 +55,7 @@ public:
     const static_params& lurker_params() const;
     lurker_brain_unit* lurker_brain() const;
 
-    // The brain's safety flag.
+    // The brain's safety flag (any thread: other brains' memory jobs ask).
     bool in_safety() const override;
     // Passing an escape cover (class 3) sets the safety flag; then the
     // body's behaviour.

@@ -115,6 +115,15 @@ bool lurker_brain_unit::stop_lookout() const
            preconds.test(ai::precond_light_damage) || preconds.test(ai::precond_heavy_damage);
 }
 
+void lurker_brain_unit::safe(bool on)
+{
+    if (on)
+        script_flags |= lurker::safety_flag;
+    else
+        script_flags &= ~lurker::safety_flag;
+    in_safety_copy.store(on, std::memory_order_relaxed);
+}
+
 bool lurker_brain_unit::owner_alive_now() const
 {
     const lurker* body = object();

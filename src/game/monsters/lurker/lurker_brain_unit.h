@@ -32,7 +32,9 @@
 // Threads: the thread that updates the brain (the game frame's, or a
 // task-pool worker for a body updated in parallel), like every monster
 // brain; no lock of its own. The one blacklist evaluator is per thread
-// (lurker_covers.h).
+// (lurker_covers.h). Other brains' memory jobs read only in_safety_copy.
+
+#include <atomic>
 
 #include "ai/cover/ucover.h"
 #include "game/monsters/lurker/lurker.h"
@@ -60,6 +62,10 @@ public:
     bool escaping = false;
     bool test_lookback = false;
     u32 force_nolair_attack = 0;
+    // The safety bit of the flag word (lurker::safety_flag) as other brains'
+    // memory jobs read it (lurker::in_safety) while this brain's thread
+    // changes the word: kept in step by safe() and the mem parts.
+    std::atomic<bool> in_safety_copy{false};
 
     // Metres, squared: nearer than this to its lair the lurker is home.
     static constexpr float home_distance_sq = 1.0f;
@@ -89,6 +95,8 @@ public:
     // `force` kept in force_nolair_attack; nothing without one.
     void vs_state(e_state s, int force);
     bool stop_lookout() const;
+    // Sets or clears the safety bit of the flag word and its copy.
+    void safe(bool on);
     // The lair is a live cover.
     bool has_lair() const { return lair.get() != nullptr; }
 

@@ -213,6 +213,12 @@ int lurker_brain_unit::part_start(base_task& task, const ai_script_part& part)
             on_kick();
         return done;
     }
+    case ai::part_mem_set:
+    case ai::part_mem_clear: {
+        const int done = monster_brain_unit::part_start(task, part);
+        in_safety_copy.store((script_flags & lurker::safety_flag) != 0, std::memory_order_relaxed);
+        return done;
+    }
     default:
         return monster_brain_unit::part_start(task, part);
     }
