@@ -2388,6 +2388,35 @@ void ziruver_state_seeds(seed_folder& seeds)
     }
 }
 
+// A lurker as a saved object: the dark's rows' form, its brain's state
+// followed by the lurker's: a lair that is no cover of the level (loaded
+// as no lair with a "!" line), none, a locked lair with the flags set, and
+// a state past "aggressive" (loaded as hidden with a "!" line).
+void lurker_state_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_LURKER);
+    const vfx::lurker_brain_active_fields rows[] = {
+        {.lair = 4000, .state = 2},
+        {},
+        {.lair = 0, .locker_cover = 0, .locker_owner = 930, .state = 1, .attack_ctr = 2, .can_attack = true,
+         .escaping = true, .test_lookback = true, .force_nolair_attack = true},
+        {.lair = 0xFFFE, .state = 9, .attack_ctr = 255},
+    };
+    for (const vfx::lurker_brain_active_fields& row : rows) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 931});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [&](u_archive& brain) {
+                                       vfx::write_monster_brain_active(brain, {});
+                                       vfx::write_lurker_brain_active(brain, row);
+                                   }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
 // The monsters' class records: the demo hall's, one with long name lists,
 // the lurker's, and one cut inside its first name list.
 void monster_class_seeds(seed_folder& seeds)
@@ -8066,6 +8095,7 @@ int main(int argc, char** argv)
     simple_npc_state_seeds(seeds);
     monster_state_seeds(seeds);
     ziruver_state_seeds(seeds);
+    lurker_state_seeds(seeds);
     npc_state_seeds(seeds);
     npc_class_seeds(seeds);
     monster_class_seeds(seeds);

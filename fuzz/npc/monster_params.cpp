@@ -18,6 +18,7 @@
 #include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/aqua/aqua_male_small.h"
 #include "game/monsters/harpy/harpy.h"
+#include "game/monsters/lurker/lurker.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/ziruver_female.h"
 

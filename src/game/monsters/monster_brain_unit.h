@@ -44,6 +44,7 @@ class ziruver_brain_unit;
 class ziruver_female_brain_unit;
 class aqua_female_brain_unit;
 class aqua_male_base_brain_unit;
+class lurker_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -82,6 +83,7 @@ public:
     virtual ziruver_female_brain_unit* is_ziruver_female_brains() { return nullptr; }
     virtual aqua_female_brain_unit* is_aqua_female_brain_unit() { return nullptr; }
     virtual aqua_male_base_brain_unit* is_aqua_male_brains() { return nullptr; }
+    virtual lurker_brain_unit* is_lurker_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 

@@ -69,6 +69,21 @@ void write_monster_brain_active(u_archive& out, const monster_brain_active_field
     out.w_fp32(0, "_group_orbit_radius", "fp32", fields.group_orbit_radius);
 }
 
+void write_lurker_brain_active(u_archive& out, const lurker_brain_active_fields& f)
+{
+    out.w_u16(0, "_lair", "u16", f.lair);
+    out.w_u16(0, "_cover", "u16", f.locker_cover);
+    out.w_u16(0, "_owner", "u16", f.locker_owner);
+    out.w_u16(0, "_reuse_delay", "u16", f.locker_reuse_delay);
+    out.w_bool(0, "_realloc", "bool", f.locker_realloc);
+    out.w_u8(0, "_state", "u8", f.state);
+    out.w_u8(0, "_attack_ctr", "u8", f.attack_ctr);
+    out.w_bool(0, "_can_attack", "bool", f.can_attack);
+    out.w_bool(0, "_escaping", "bool", f.escaping);
+    out.w_bool(0, "_test_lookback", "bool", f.test_lookback);
+    out.w_bool(0, "_force_nolair_attack", "bool", f.force_nolair_attack);
+}
+
 void write_monster_fields(u_archive& out, const monster_fields& f)
 {
     out.w_bool(0, "group_behavior", "bool", f.group_behavior);

@@ -201,6 +201,19 @@ struct monster_brain_active_fields {
 };
 void write_monster_brain_active(u_archive& out, const monster_brain_active_fields& fields);
 
+// The lurker brain's save state after the monster brain's: its lair's cover
+// id (0xFFFF none), the lair locker's fields, the state byte, the attack
+// count and the four flags.
+struct lurker_brain_active_fields {
+    u16 lair = 0xFFFF;
+    u16 locker_cover = 0xFFFF, locker_owner = 0xFFFF, locker_reuse_delay = 0;
+    bool locker_realloc = false;
+    u8 state = 0;
+    u8 attack_ctr = 0;
+    bool can_attack = false, escaping = false, test_lookback = false, force_nolair_attack = false;
+};
+void write_lurker_brain_active(u_archive& out, const lurker_brain_active_fields& fields);
+
 void write_monster_fields(u_archive& out, const monster_fields& fields);
 void write_lurker_fields(u_archive& out, const lurker_fields& fields);
 void write_watchman_fields(u_archive& out, const watchman_fields& fields);
