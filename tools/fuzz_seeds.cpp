@@ -2406,7 +2406,15 @@ void monster_class_seeds(seed_folder& seeds)
         std::swap(a.cooldown_min, a.cooldown_max);
     }
     seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, reversed));
-    seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, {{}, 0.5f, 0.2f}));
+    vfx::ziruver_female_fields none;
+    none.sections.clear();
+    seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, none));
+    // Her record cut short after its third section.
+    vfx::ziruver_female_fields cut;
+    cut.sections.resize(3);
+    vfx::bytes short_record = vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, cut);
+    short_record.resize(short_record.size() - 40);
+    seeds.add("monster_params", short_record);
     // The aqua female: her record as the demo writes it, no crit bones and
     // no spit positions, a thousand crit bones, healths that are no number.
     seeds.add("monster_params", vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, {}));
