@@ -92,7 +92,8 @@ hit_info ziruver_female::cone_hit() const
     h.point = v3f_invalid;
     h.power = p.attack_power;
     h.type = p.attack_hit_type;
-    h.direction = compression::compress::normal(_vec3<float>{0, 1, 0});
+    static const u16 up = compression::compress::normal(_vec3<float>{0, 1, 0});
+    h.direction = up;
     h.second_direction = h.direction;
     h.bone = 0xFFFF;
     h.impulse = 0;
