@@ -103,7 +103,10 @@
 // demo level, whose harpy leaps from perch to perch over the perches'
 // links until it is killed and falls ("demo_combat: the harpy leapt
 // between covers N times and fell when killed",
-// tools/lib/demo/monsters/demo_harpy_flight.h);
+// tools/lib/demo/monsters/demo_harpy_flight.h); then the yard's ziruver
+// female's ultrasound cone hits the player placed before her and slows him
+// for her record's time ("demo_combat: ultrasound slowed the player to
+// 0.50 for 3000 ms", tools/lib/demo/monsters/demo_ziruver_female_shot.h);
 // "quit".
 // The exit status is 0 when it was so.
 //
@@ -123,6 +126,7 @@
 #include "demo/monsters/demo_monster_fight.h"
 #include "demo/monsters/demo_monster_wake.h"
 #include "demo/monsters/demo_harpy_flight.h"
+#include "demo/monsters/demo_ziruver_female_shot.h"
 #include "demo/monsters/demo_ziruver_pack.h"
 #include "demo/demo_shotguns.h"
 #include "demo/throwables/demo_kulemet.h"
@@ -313,6 +317,7 @@ int run()
     std::printf("demo_combat: the player's throws and shots echoed '%s' x%d and '%s' x%d\n",
                 vfx::demo_player_fired_line, s_fired_echoes.load(), vfx::demo_low_ammo_line, s_low_ammo_echoes.load());
     (void)vfx::print_demo_harpy_flight(vfx::fly_demo_harpy(vfx::demo_frame, 4, 3000));
+    (void)vfx::print_demo_ultrasound(vfx::demo_ziruver_female_ultrasound(vfx::demo_frame, 300));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;
