@@ -267,6 +267,9 @@ void cone_shot(benchmark::State& state)
         const _vector c = humans.back()->center();
         plain.push_back({c.x, c.y, c.z, 0, 0});
     }
+    // As in a level, where the registry and the brains keep weak references
+    // to her, and as her shot holds one across its receivers.
+    const gtl::weak_ptr<uobject> held(female.get());
     bench::paired_times times;
     for (auto _ : state) {
         const double mine = bench::thread_time([&] {

@@ -80,6 +80,9 @@ void ziruver_female::do_one_ultrashot(int unused)
         do_throw_weapon(1, p.throw_weapon_locator, p.throw_weapon_time, p.throw_weapon_speed);
         return;
     }
+    // Held across the receivers: each hit's weak initiator then only counts
+    // the shared part instead of making and freeing one per receiver.
+    const gtl::weak_ptr<uobject> self(this);
     feel::frustum(this, v3(eye), v3(look), p.attack_range, cone_near, p.attack_fov,
                   fastdelegate::MakeDelegate<&ziruver_female::attack_receiver>(this));
 }
