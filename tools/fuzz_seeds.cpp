@@ -2417,6 +2417,50 @@ void lurker_state_seeds(seed_folder& seeds)
     }
 }
 
+// A ziruver female as a saved object: the monster's brain state, then her
+// brain's surface state, current cover and anchors (none, two, one naming no
+// cover, and a count far past the data), the callback's type, then the
+// body's move mode, her six cooldowns (pending, expired, unset), her action
+// mask, the crit cooldown and her own script (no parts); and one state
+// above the ceiling.
+void ziruver_female_state_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_ZIRUVER_FEMALE);
+    const struct {
+        u8 state;
+        u32 count;
+        std::vector<u16> anchors;
+    } rows[] = {{2, 0, {}}, {4, 2, {0, 3}}, {3, 3, {1, 0xFFFF, 2}}, {9, 0xFFFFFFFF, {0}}};
+    for (const auto& row : rows) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 931});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [&](u_archive& brain) {
+                                       vfx::write_monster_brain_active(brain, {});
+                                       brain.w_u8(0, "_state", "u8", row.state);
+                                       brain.w_u16(0, "_cur_cover", "u16", row.anchors.empty() ? 0xFFFF : row.anchors[0]);
+                                       brain.w_u32(0, "cover_count", "u32", row.count);
+                                       for (size_t i = 0; i < row.anchors.size(); ++i) {
+                                           char name[24];
+                                           std::snprintf(name, sizeof(name), "_covers_%04u", unsigned(i));
+                                           brain.w_u16(0, name, "u16", row.anchors[i]);
+                                       }
+                                       brain.w_u8(0, "type", "u8", 0);
+                                   }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+            for (u32 cooldown : {300u, 0xFFFFFFFFu, 0u, 5u, 0u, 0u})
+                out.w_u32(0, "cooldown", "u32", cooldown);
+            out.w_u8(0, "_actions", "u8", 0xBF);
+            out.w_u32(0, "crit_cooldown", "u32", 0xFFFFFFFF);
+            out.w_u32(0, "_id", "u32", 255);
+            out.w_str(0, "_name", "stringz", str_shared());
+            out.w_u32(0, "_parts", "u32", 0);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
 // The monsters' class records: the demo hall's, one with long name lists,
 // the lurker's, and one cut inside its first name list.
 void monster_class_seeds(seed_folder& seeds)
@@ -2439,7 +2483,15 @@ void monster_class_seeds(seed_folder& seeds)
         std::swap(a.cooldown_min, a.cooldown_max);
     }
     seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, reversed));
-    seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, {{}, 0.5f, 0.2f}));
+    vfx::ziruver_female_fields none;
+    none.sections.clear();
+    seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, none));
+    // Her record cut short after its third section.
+    vfx::ziruver_female_fields cut;
+    cut.sections.resize(3);
+    vfx::bytes short_record = vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, cut);
+    short_record.resize(short_record.size() - 40);
+    seeds.add("monster_params", short_record);
     // The aqua female: her record as the demo writes it, no crit bones and
     // no spit positions, a thousand crit bones, healths that are no number.
     seeds.add("monster_params", vfx::aqua_female_static_record({.caption = "AQUA_FEMALE"}, {}, {}));
@@ -8096,6 +8148,7 @@ int main(int argc, char** argv)
     monster_state_seeds(seeds);
     ziruver_state_seeds(seeds);
     lurker_state_seeds(seeds);
+    ziruver_female_state_seeds(seeds);
     npc_state_seeds(seeds);
     npc_class_seeds(seeds);
     monster_class_seeds(seeds);

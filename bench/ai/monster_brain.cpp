@@ -5,8 +5,12 @@
 // structs. And the monster task's choice, which runs at every script's
 // end: select_script then trans_script for 32 monsters in spread mental
 // states and preconditions (no pack: the role synchronises to default),
-// against a plain switch over the same ids and bits. The counter "ratio" is
-// ours over the peer's (least times of the runs).
+// against a plain switch over the same ids and bits. And the ziruver
+// female's cone shot, which runs per attack tag in fights: its receivers for
+// 32 humans (the sound-path test against the range, the seen-within test and
+// the hit record delivered) against a plain loop making the same distance
+// and time tests and writing the same record. The counter "ratio" is ours
+// over the peer's (least times of the runs).
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +19,11 @@
 
 #include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/ziruver_female/ziruver_female.h"
+#include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
+#include "support/recording_sound.h"
 #include "thread_clock.h"
 
 namespace {
@@ -193,6 +200,97 @@ void choose_script(benchmark::State& state)
     g_entities = nullptr;
 }
 BENCHMARK(choose_script)->Unit(benchmark::kMicrosecond);
+
+// ---- the ziruver female's cone shot ----
+
+// She saw everybody lately.
+class seeing_female : public ziruver_female {
+public:
+    bool test_visible(const uobject*, u32) const override { return true; }
+};
+
+// A human that keeps the power of the hits it takes.
+class struck_human : public human {
+public:
+    float taken = 0;
+    u8 net_shots() const override { return 0; }
+    void net_shots(u8) override {}
+    u8 net_shots_delta(u8) const override { return 0; }
+    u8 net_reloads() const override { return 0; }
+    void net_reloads(u8) override {}
+    bool hit(hit_info& h) override
+    {
+        taken += h.power;
+        return true;
+    }
+};
+
+struct plain_target {
+    float x, y, z;
+    u32 seen;
+    float taken;
+};
+
+void plain_receiver(plain_target& t, const _vector& eye, float range, u32 now, u32 window, float power)
+{
+    const float dx = t.x - eye.x, dy = t.y - eye.y, dz = t.z - eye.z;
+    if (!(std::sqrt(dx * dx + dy * dy + dz * dz) < range) || now - t.seen > window)
+        return;
+    hit_info h;
+    h.power = power;
+    h.type = 101;
+    t.taken += h.power;
+}
+
+void cone_shot(benchmark::State& state)
+{
+    entities_core registry;
+    g_entities = &registry;
+    support::recording_sound sound;
+    usound::manager* before = g_sound;
+    g_sound = &sound;
+    ziruver_female::static_params record;
+    record.attack_range = 12;
+    record.attack_power = 0.1f;
+    record.attack_hit_type = 101;
+    gtl::intrusive_ptr<uobject_t<seeing_female, 0, 25>> female(new uobject_t<seeing_female, 0, 25>);
+    female->params = &record;
+    female->health = 100;
+    female->_construct();
+    std::vector<gtl::intrusive_ptr<uobject_t<struck_human, 0, 25>>> humans;
+    std::vector<plain_target> plain;
+    const _vector eye = female->eye_position();
+    for (u32 i = 0; i < pack_size; ++i) {
+        humans.emplace_back(new uobject_t<struck_human, 0, 25>);
+        const float z = 2.0f + float(i % 16);
+        humans.back()->xform.c = {float(i % 5) - 2.0f, 0, z, 1};
+        const _vector c = humans.back()->center();
+        plain.push_back({c.x, c.y, c.z, 0, 0});
+    }
+    // As in a level, where the registry and the brains keep weak references
+    // to her, and as her shot holds one across its receivers.
+    const gtl::weak_ptr<uobject> held(female.get());
+    bench::paired_times times;
+    for (auto _ : state) {
+        const double mine = bench::thread_time([&] {
+            for (u32 r = 0; r < rounds; ++r)
+                for (auto& h : humans)
+                    female->attack_receiver(h.get());
+        });
+        const double theirs = bench::thread_time([&] {
+            for (u32 r = 0; r < rounds; ++r)
+                for (plain_target& t : plain)
+                    plain_receiver(t, eye, record.attack_range, 100, 350, record.attack_power);
+        });
+        benchmark::DoNotOptimize(plain.data());
+        times.add(mine, theirs);
+    }
+    state.counters["ratio"] = times.ratio();
+    female->params = nullptr;
+    g_sound = before;
+    g_entities = nullptr;
+}
+BENCHMARK(cone_shot)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

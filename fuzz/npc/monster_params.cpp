@@ -3,8 +3,9 @@
 // the watchman's, the ameba's, the harpy's, the ziruver female's and the
 // aqua female's: a record read whole saves flat and loads back the same,
 // the name lists keeping their counts (a count past the data reads no
-// names), the female's action sections their bounds (a missing section
-// reads as zeros, reversed bounds as they stand), the aqua female's crit
+// names), the ziruver female's action sections their bounds (a missing
+// section reads as defaults, reversed bounds as they stand, a record cut
+// short as far as it goes) and her slow-down, the aqua female's crit
 // bones and spit positions their counts, the big aqua male's special
 // attacks and the small one's crit bones theirs.
 #include <cstdint>
@@ -20,7 +21,7 @@
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/lurker/lurker.h"
 #include "game/monsters/plain_monsters.h"
-#include "game/monsters/ziruver_female.h"
+#include "game/monsters/ziruver_female/ziruver_female.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void check_kind_fields(const ziruver_female::static_params& a, const ziruver_fem
         check(a.actions[i].cooldown_min == b.actions[i].cooldown_min &&
               a.actions[i].cooldown_max == b.actions[i].cooldown_max);
     }
+    check(a.attack_hit_type == b.attack_hit_type && a.slow_speed_time == b.slow_speed_time &&
+          a.slow_speed_falloff == b.slow_speed_falloff && a.escape_cooldown == b.escape_cooldown);
 }
 
 void check_kind_fields(const aqua_female::static_params& a, const aqua_female::static_params& b)

@@ -126,7 +126,7 @@ private:
     void note(const char* call)
     {
         std::lock_guard<std::mutex> hold(m_calls_lock);
-        calls.push_back(call);
+        calls.emplace_back(call);
     }
 
     std::mutex m_calls_lock;

@@ -15,7 +15,7 @@
 #include "game/throwables/loot/heap.h"
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
-#include "game/monsters/ziruver_female.h"
+#include "game/monsters/ziruver_female/ziruver_female.h"
 #include "game/name_tables.h"
 #include "game/weapons/weapon.h"
 #include "game/player/player_static_params.h"

@@ -180,7 +180,7 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
     EXPECT_EQ(covers.groups.size(), 1u);
     EXPECT_EQ(covers.links.size(), 3u);
     EXPECT_EQ(covers.hccs.size(), 4u);
-    EXPECT_EQ(covers.cover_types.size(), 3u);
+    EXPECT_EQ(covers.cover_types.size(), 6u) << "the crates', the harpy's and the ziruver female's";
     EXPECT_TRUE(covers.covers[0].human_stand());
     EXPECT_FALSE(covers.covers[1].human_stand());
 

@@ -15,7 +15,7 @@
 #include "game/items/inventory.h"
 #include "game/items/medkit.h"
 #include "game/monsters/monster_brain_unit.h"
-#include "game/monsters/ziruver_female.h"
+#include "game/monsters/ziruver_female/ziruver_female.h"
 #include "game/player/player_static_params.h"
 #include "game/player/ps_actor_flags.h"
 #include "objects/base/cplayer.h"
@@ -370,22 +370,28 @@ TEST_F(player_hits, a_revive_trigger_that_raises_the_player_ends_nothing_of_the_
     player->remove_die_end_listener(&raiser);
 }
 
-// A ziruver female's special attack, when it lands, slows the player for
-// its time; its other hits, and a spent attack, do not.
-TEST_F(player_hits, a_ziruver_females_landed_special_attack_slows_the_player)
+// A ziruver female's slowing hit (type 101) slows the player by her
+// record's slow-down; her other hits do not.
+TEST_F(player_hits, a_ziruver_females_slowing_hit_slows_the_player_by_her_record)
 {
     gtl::intrusive_ptr<uobject_t<ziruver_female, 0, 25>> monster(new uobject_t<ziruver_female, 0, 25>);
+    ziruver_female::static_params record;
+    record.slow_speed_coef = 0.5f;
+    record.slow_speed_accrue = 100;
+    record.slow_speed_time = 2000;
+    record.slow_speed_falloff = 300;
+    monster->params = &record;
     monster->health = 1;
     hit_info h = blow(0.1f);
     h.initiator = gtl::weak_ptr<uobject>(monster.get());
     const float before = player->speed_target.factors[0];
     ASSERT_TRUE(player->hit(h));
     EXPECT_EQ(player->speed_target.factors[0], before) << "an ordinary hit";
-    monster->special = {.landing = true, .factor = 0.5f, .blend_ms = 100, .duration_ms = 2000, .reset_blend_ms = 300};
+    h.type = ziruver_female::slowing_hit_type;
     ASSERT_TRUE(player->hit(h));
-    EXPECT_LT(player->speed_target.factors[0], before) << "the landed attack slows";
-    EXPECT_FALSE(monster->special.landing) << "and is spent";
+    EXPECT_LT(player->speed_target.factors[0], before) << "the slowing hit slows";
     EXPECT_EQ(player->movement_reset_blend, 300u);
+    monster->params = nullptr;
 }
 
 TEST_F(player_hits, hits_that_count_on_the_control_entity_show_the_direction_marker)

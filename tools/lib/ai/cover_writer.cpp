@@ -153,7 +153,8 @@ type_spec demo_types()
 {
     type_spec types;
     types.inner_types = {"low_wall", "crate"};
-    types.types = {{"crate_stand", 1, 0}, {"crate_sit", 2, 0}, {"harpy_perch", 6, 0}};
+    types.types = {{"crate_stand", 1, 0},     {"crate_sit", 2, 0},       {"harpy_perch", 6, 0},
+                   {"ziruver_wall", 20, 0},   {"ziruver_ground", 21, 0}, {"ziruver_ceiling", 22, 0}};
     types.link_masks = {0x01, 0x02};
     return types;
 }
@@ -207,6 +208,34 @@ bool write_demo_covers(const std::filesystem::path& level_folder)
                            human_combat_file(level, demo_combat_covers(), 8, 1, demo_combat_poses));
 }
 
+namespace {
+
+// The ziruver female's covers after the perches (yard_wall_cover on).
+void add_female_covers(level_spec& level)
+{
+    const float* at = yard_wall_position;
+    const struct {
+        float dx, dy, dz;
+        u8 type;
+    } placed[] = {{0, 0, 0, demo_wall_type}, {2, 0, 0, demo_wall_type}, {0, 3, 0, demo_ceiling_type},
+                  {0, 0, 2, demo_ground_type}};
+    for (const auto& p : placed) {
+        cover_spec cover;
+        cover.position[0] = at[0] + p.dx;
+        cover.position[1] = at[1] + p.dy;
+        cover.position[2] = at[2] + p.dz;
+        cover.facing[0] = 1;
+        cover.facing[2] = 0;
+        cover.cover_type = p.type;
+        level.covers.push_back(cover);
+    }
+    const u16 wall = yard_wall_cover, second = wall + 1, ceiling = wall + 2;
+    for (const auto& [from, to] : {std::pair{wall, ceiling}, std::pair{ceiling, second}, std::pair{second, wall}})
+        level.links.push_back({from, to, demo_link_motion, 1, 1});
+}
+
+} // namespace
+
 level_spec yard_level()
 {
     level_spec level;
@@ -224,6 +253,7 @@ level_spec yard_level()
     for (u16 i = 0; i < 3; ++i)
         for (u16 step : {u16(1), u16(2)})
             level.links.push_back({i, u16((i + step) % 3), demo_link_motion, 1, 1});
+    add_female_covers(level);
     return level;
 }
 

@@ -97,9 +97,12 @@ inline constexpr const char* demo_link_motion = "cover_jump";
 inline constexpr u16 demo_far_cover = 4;
 inline constexpr const char* demo_far_cover_name = "demo_cover_far";
 inline constexpr float demo_far_cover_position[3] = {8.5f, 0, 1.5f};
-// The game's cover types: "crate_stand" (type class 1), "crate_sit" (2)
-// and "harpy_perch" (6, the covers a harpy perches on), all of shape 0.
+// The game's cover types: "crate_stand" (type class 1), "crate_sit" (2),
+// "harpy_perch" (6, the covers a harpy perches on) and the ziruver
+// female's "ziruver_wall" (20), "ziruver_ground" (21) and "ziruver_ceiling"
+// (22), all of shape 0.
 inline constexpr u8 demo_perch_type = 2;
+inline constexpr u8 demo_wall_type = 3, demo_ground_type = 4, demo_ceiling_type = 5;
 type_spec demo_types();
 level_spec demo_level();
 std::vector<u16> demo_combat_covers();
@@ -110,11 +113,16 @@ bool write_demo_covers(const std::filesystem::path& level_folder);
 
 // The second demo level's perches: three "harpy_perch" covers in a ring
 // about yard_perch_centre, 1.5 m up, facing the centre, each linked to
-// both others (cost 1, the motion demo_link_motion). Into the level's
-// folder as its cover file.
+// both others (cost 1, the motion demo_link_motion). After them the
+// ziruver female's: a wall cover where she stands (yard_wall_cover, facing
+// +x), a second wall 2 m along +x, a ceiling cover 3 m above the first
+// and a ground cover 2 m before it, linked wall -> ceiling -> second wall
+// -> wall. Into the level's folder as its cover file.
 inline constexpr float yard_perch_centre[3] = {2, 0, 1};
 inline constexpr float yard_perch_radius = 3;
 inline constexpr float yard_perch_height = 1.5f;
+inline constexpr u16 yard_wall_cover = 3;
+inline constexpr float yard_wall_position[3] = {-5, 0, -3};
 level_spec yard_level();
 bool write_yard_covers(const std::filesystem::path& level_folder);
 

@@ -249,6 +249,11 @@ void write_aqua_female_brain_active(u_archive& out, const aqua_female_brain_acti
 
 void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& f)
 {
+    out.w_u8(0, "attack_hit_type", "u8", f.attack_hit_type);
+    out.w_fp32(0, "attack_power", "fp32", f.attack_power);
+    out.w_fp32(0, "attack_range", "fp32", f.attack_range);
+    out.w_angle(0, "attack_fov", "angle, fp32", f.attack_fov);
+    out.w_fp32(0, "roar_probability", "fp32", f.roar_probability);
     for (const ziruver_action_fields& a : f.sections) {
         if (a.section.empty())
             continue;
@@ -262,8 +267,15 @@ void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& f)
         section->w_s32(0, "count_min", "s32", a.count_min);
         section->w_s32(0, "count_max", "s32", a.count_max);
     }
+    out.w_fp32(0, "escape_probability", "fp32", f.escape_probability);
+    out.w_u32(0, "escape_cooldown", "u32", f.escape_cooldown);
     out.w_fp32(0, "melee_dot_min", "fp32", f.melee_dot_min);
     out.w_fp32(0, "melee_dot_max", "fp32", f.melee_dot_max);
+    out.w_str(0, "ultrasound_particle_name", "particles, str_shared", str_shared(f.ultrasound_particle_name.c_str()));
+    out.w_fp32(0, "slow_speed_coef", "fp32", f.slow_speed_coef);
+    out.w_u32(0, "slow_speed_time", "u32", f.slow_speed_time);
+    out.w_u32(0, "slow_speed_accrue", "u32", f.slow_speed_accrue);
+    out.w_u32(0, "slow_speed_falloff", "u32", f.slow_speed_falloff);
 }
 
 void write_watchman_fields(u_archive& out, const watchman_fields& f)

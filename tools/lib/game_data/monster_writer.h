@@ -79,9 +79,10 @@ struct harpy_fields {
     u32 cover_crit_time = 1000, cover_crit_cooldown = 5000;
     bool ragdoll_in_water = true;
 };
-// The ziruver female's: one section per action ("turn" .. "wait"), then
-// the melee's head-dot window. A section left out of `sections` (its
-// name empty) is not written.
+// The ziruver female's: the ultrasound, one section per action ("turn" ..
+// "wait"), the escape, the melee's head-dot window, the ultrasound's
+// particles and the slow-down it deals the player. A section left out of
+// `sections` (its name empty) is not written.
 struct ziruver_action_fields {
     std::string section;
     float dist_min = 0, dist_max = 10;
@@ -89,9 +90,17 @@ struct ziruver_action_fields {
     s32 count_min = 1, count_max = 3;
 };
 struct ziruver_female_fields {
+    u8 attack_hit_type = 101;
+    float attack_power = 0.1f, attack_range = 12, attack_fov = 0.6f;
+    float roar_probability = 0.3f;
     std::vector<ziruver_action_fields> sections = {{"turn"}, {"melee", 0, 2}, {"roar"}, {"range", 4, 20},
                                                    {"lookout"}, {"wait"}};
+    float escape_probability = 0.2f;
+    u32 escape_cooldown = 2000;
     float melee_dot_min = 0, melee_dot_max = 1;
+    std::string ultrasound_particle_name = "ultrasound";
+    float slow_speed_coef = 0.5f;
+    u32 slow_speed_time = 3000, slow_speed_accrue = 200, slow_speed_falloff = 500;
 };
 
 // The aqua monsters' record (the aqua female's and the small aqua male's).

@@ -44,7 +44,7 @@ std::vector<entity_fields> demo_yard_monster_entities()
     const float perch[3] = {at[0], at[1], at[2]};
     return {yard_monster(demo_harpy_id, demo_harpy_name, "HARPY", perch, true),
             yard_monster(demo_ziruver_female_id, demo_ziruver_female_name, "ZIRUVER_FEMALE",
-                         demo_ziruver_female_position, false)};
+                         cover_files::yard_wall_position, false)};
 }
 
 void add_demo_yard_monster_static_data(chunk_file& config)

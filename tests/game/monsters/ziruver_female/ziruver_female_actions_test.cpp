@@ -9,9 +9,9 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
-#include "game/monsters/ziruver/ziruver_female_actions.h"
-#include "game/monsters/ziruver/ziruver_female_brain_unit.h"
-#include "game/monsters/ziruver_female.h"
+#include "game/monsters/ziruver_female/ziruver_female_actions.h"
+#include "game/monsters/ziruver_female/ziruver_female_brain_unit.h"
+#include "game/monsters/ziruver_female/ziruver_female.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/level_doubles.h"
@@ -41,8 +41,8 @@ TEST(action_draws, counts_and_cooldowns_take_the_minimum_when_the_bounds_are_equ
 
 TEST(action_yaw, a_set_action_part_refuses_the_wrong_side_and_holds_the_yaw_by_the_anchor)
 {
-    constexpr u32 pos_side = ziruver_female_brain_unit::state_pos_side;
-    constexpr u32 neg_side = ziruver_female_brain_unit::state_neg_side;
+    constexpr u32 pos_side = ziruver_female::enf_walls_x;
+    constexpr u32 neg_side = ziruver_female::enf_walls_nx;
     const struct {
         u32 state;
         bool anchor;
@@ -84,7 +84,7 @@ protected:
         monster_brain_unit* monster_brain = unit ? unit->is_monster_brains() : nullptr;
         brain = monster_brain ? monster_brain->is_ziruver_female_brains() : nullptr;
         ASSERT_NE(brain, nullptr) << "she thinks with her own brain";
-        brain->state = ziruver_female_brain_unit::state_pos_side;
+        brain->_state = ziruver_female::enf_state(ziruver_female::enf_walls_x);
     }
     void TearDown() override
     {
@@ -107,13 +107,13 @@ TEST_F(female_actions, without_an_enemy_only_the_wait_may_start_and_only_in_a_fi
     brain->wait_task.cur_scr_id(ai::scr_wall_idle);
     EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 1) << "the wait runs without an enemy";
     EXPECT_EQ(brain->wait_task.can_be_active(1, 0), 0) << "not while driven from outside";
-    brain->state = 1;
+    brain->_state = ziruver_female::enf_state(1);
     EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 0) << "only in a fighting state";
-    brain->state = ziruver_female_brain_unit::state_neg_side;
-    body->action_enable &= ~(1u << ziruver_female::act_wait);
+    brain->_state = ziruver_female::enf_state(ziruver_female::enf_walls_nx);
+    body->_actions &= ~(1u << ziruver_female::act_wait);
     EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 0) << "not when disabled";
-    body->action_enable |= 1u << ziruver_female::act_wait;
-    body->cooldown_end[ziruver_female::act_wait] = engine.timing().engine_time() + 1;
+    body->_actions |= 1u << ziruver_female::act_wait;
+    body->cooldowns[ziruver_female::act_wait] = engine.timing().engine_time() + 1;
     EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 0) << "not while cooling down";
     clock.advance(1);
     EXPECT_EQ(brain->wait_task.can_be_active(0, 0), 1);
@@ -164,10 +164,10 @@ TEST_F(female_actions, set_state_parts_spend_the_repetitions_then_draw_the_coold
     const u32 start = engine.timing().engine_time();
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(brain->roar_task.part_start(set_state), 1);
-        EXPECT_EQ(body->cooldown_end[ziruver_female::act_roar], 0u) << "repetitions left: no cooldown yet";
+        EXPECT_EQ(body->cooldowns[ziruver_female::act_roar], 0u) << "repetitions left: no cooldown yet";
     }
     EXPECT_EQ(brain->roar_task.part_start(set_state), 1);
-    EXPECT_EQ(body->cooldown_end[ziruver_female::act_roar], start + 700);
+    EXPECT_EQ(body->cooldowns[ziruver_female::act_roar], start + 700);
     brain->melee_task.repetitions = 4;
     brain->melee_task.on_activate();
     EXPECT_EQ(brain->melee_task.repetitions, 4) << "the melee keeps what earlier runs left";

@@ -1,6 +1,6 @@
 #pragma once
 // The ziruver female's action tasks: one script-selecting task per action
-// (melee, roar, range attack, lookout, wait), each running one built-in
+// (turn, melee, roar, range attack, lookout, wait), each running one built-in
 // script. An action may start only when it is enabled on the body, its
 // cooldown has passed, her brain is in a fighting state and the enemy,
 // remembered within 5 m of where it really is, lies inside the action's
@@ -65,6 +65,15 @@ private:
     // The enemy's rule: remembered near its place, in the window.
     bool enemy_in_window() const;
     int start_action_part(const ai_script_part& part);
+};
+
+// The turn toward an enemy behind her on a wall: the action rules of the
+// "turn" section; when it turns her is the scripted behaviour's part.
+class ziruver_female_turn_task : public action_task {
+public:
+    ziruver_female_turn_task() : action_task(0) {}
+    ai::scripts select_script() override { return ai::scr_ziruver_turn; }
+    const char* debug_info() const override { return "turn"; }
 };
 
 class action_melee_task : public action_task {

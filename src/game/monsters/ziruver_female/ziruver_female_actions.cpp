@@ -1,12 +1,12 @@
-#include "game/monsters/ziruver/ziruver_female_actions.h"
+#include "game/monsters/ziruver_female/ziruver_female_actions.h"
 
 #include <cmath>
 
 #include "ai/scripts/ai_script.h"
 #include "core/fs/compression.h"
 #include "core/math/urandom.h"
-#include "game/monsters/ziruver/ziruver_female_brain_unit.h"
-#include "game/monsters/ziruver_female.h"
+#include "game/monsters/ziruver_female/ziruver_female_brain_unit.h"
+#include "game/monsters/ziruver_female/ziruver_female.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 
@@ -18,11 +18,6 @@ constexpr float interrupt_height = 2.69f;
 // The anchor cover's flags (its allowed actions) that let her fight to
 // the enemy's negative and positive yaw.
 constexpr u8 neg_yaw_flag = 0x08, pos_yaw_flag = 0x10;
-
-u32 engine_ms()
-{
-    return engine.timing().engine_time();
-}
 
 float distance_squared(const _vec3<float>& a, const _vector& b)
 {
@@ -56,8 +51,8 @@ u32 action_task::cooldown_end(u32 now, u32 min, u32 max, u32 r)
 
 bool action_task::action_yaw(u32 state, bool anchor, u8 anchor_flags, float& yaw)
 {
-    if ((state == ziruver_female_brain_unit::state_neg_side && yaw > 0) ||
-        (state == ziruver_female_brain_unit::state_pos_side && yaw < 0))
+    if ((state == ziruver_female::enf_walls_nx && yaw > 0) ||
+        (state == ziruver_female::enf_walls_x && yaw < 0))
         return false;
     if (!anchor)
         return true;
@@ -109,8 +104,8 @@ bool action_task::may_start(int restricted, int dead) const
     if (other && other != this && other->script() && !other->script()->parts.empty() &&
         !other->is_interrupts(ai::precond_combat_cover))
         return false;
-    if (action_index >= ziruver_female::action_count || !(body->action_enable & (1u << action_index)) ||
-        engine_ms() < body->cooldown_end[action_index])
+    if (action_index >= ziruver_female::action_count || !(body->_actions & (1u << action_index)) ||
+        ziruver_female::now_ms() < body->cooldowns[action_index])
         return false;
     return enemy_in_window();
 }
@@ -140,8 +135,8 @@ int action_task::start_action_part(const ai_script_part& part)
     if (!seen)
         return 0;
     float yaw = brain->enemy_yaw(seen, 1);
-    const ucover::cover* anchor = brain->anchor_cover.get();
-    if (!action_yaw(brain->state, anchor != nullptr, anchor ? anchor->allowed_actions : 0, yaw))
+    const ucover::cover* anchor = brain->cur_cover.get();
+    if (!action_yaw(brain->state(), anchor != nullptr, anchor ? anchor->allowed_actions : 0, yaw))
         return 0;
     if (ziruver_female* body = object())
         body->enemy_yaw_param_value(yaw);
@@ -154,8 +149,8 @@ int action_task::part_start(const ai_script_part& part)
         ziruver_female* body = object();
         const ziruver_female::action_params_t* p = params_of(body, action_index);
         if (repetitions-- <= 0 && p)
-            body->cooldown_end[action_index] =
-                cooldown_end(engine_ms(), p->cooldown_min, p->cooldown_max, urandom::game.draw());
+            body->cooldowns[action_index] =
+                cooldown_end(ziruver_female::now_ms(), p->cooldown_min, p->cooldown_max, urandom::game.draw());
         on_part_completed(*this, false);
         return 1;
     }
@@ -172,7 +167,7 @@ int action_task::is_interrupts(ai::precond precondition) const
         return 1;
     ziruver_female* body = object();
     ziruver_female_brain_unit* brain = brains();
-    if (!body || !brain || !(body->action_enable & ziruver_female::heavy_damage_bit) || !brain->graph())
+    if (!body || !brain || !(body->_actions & ziruver_female::drop_bit) || !brain->graph())
         return 0;
     brain->update_light(body->xform.c, brain->valid_y_offset(), brain->max_multiplier(), 0, 0);
     const ground::pos& at = brain->ground_position();
@@ -234,11 +229,11 @@ int action_lookout_task::can_be_active(int restricted, int dead) const
     if (!may_start(restricted, dead))
         return 0;
     const ziruver_female_brain_unit* brain = brains();
-    const ucover::cover* anchor = brain->anchor_cover.get();
+    const ucover::cover* anchor = brain->cur_cover.get();
     if (!anchor)
         return 0;
-    if ((brain->state == ziruver_female_brain_unit::state_neg_side && !(anchor->allowed_actions & neg_yaw_flag)) ||
-        (brain->state == ziruver_female_brain_unit::state_pos_side && !(anchor->allowed_actions & pos_yaw_flag)))
+    if ((brain->state() == ziruver_female::enf_walls_nx && !(anchor->allowed_actions & neg_yaw_flag)) ||
+        (brain->state() == ziruver_female::enf_walls_x && !(anchor->allowed_actions & pos_yaw_flag)))
         return 0;
     const _vec3<float> n = compression::decompress::normal(anchor->direction);
     const _vec3<float>& e = brain->enemy_pos;

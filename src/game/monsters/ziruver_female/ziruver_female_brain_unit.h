@@ -1,0 +1,159 @@
+#pragma once
+// ziruver_female_brain_unit: the ziruver female's brain. On top of the
+// monster brain it keeps
+//
+//   - her surface state (ground, one of two wall sides, ceiling), in step
+//     with the cover she clings to and written to the body's "wall_dir";
+//   - her current cover, found among the covers within 1 m when she first
+//     thinks or loads (a wall cover puts her on the wall);
+//   - an anchor: the wall covers a level script wants her to stay among,
+//     gathered over the cover links from a cover or a point, with the
+//     script's callback, invoked when the anchor fails or is replaced;
+//   - sleeping on a ceiling cover, dropping to the ground, the crit;
+//   - her own handling of seven script part codes (ziruver_female_parts.cpp)
+//     and her six action tasks (ziruver_female_actions.h).
+//
+// Save state after the monster brain's: "_state" (a state above 4 loads
+// as ground with a "!" line), "_cur_cover", "cover_count" and that many
+// "_covers_NNNN" cover links (one naming no cover of the level is skipped
+// with a "!" line), then the callback "cb".
+//
+//   body.brain(std::make_unique<ziruver_female_brain_unit>());  // ziruver_female::_construct
+//
+// Threads: the thread that updates the brain (the game frame's), the
+// script hooks and the body's animation signals; no lock of its own.
+
+#include "game/monsters/monster_brain_unit.h"
+#include "game/monsters/ziruver_female/ziruver_female.h"
+#include "game/monsters/ziruver_female/ziruver_female_actions.h"
+
+class ziruver_female_brain_unit : public monster_brain_unit {
+public:
+    using enf_state = ziruver_female::enf_state;
+    // The type byte of the covers she uses.
+    static constexpr u8 wall_cover = 20, ground_cover = 21, ceiling_cover = 22;
+    // The anchor's flood fill stops once this many covers are listed.
+    static constexpr u32 anchor_limit = 200;
+    // The window of position keys the nearby-cover scans walk past the
+    // start, and their reach (squared metres).
+    static constexpr float scan_window = 3.5f;
+    static constexpr float near_reach = 1.0f;
+
+    // ---- own fields, in order ----
+    enf_state _state = ziruver_female::enf_none;
+    gtl::weak_ptr<ucover::cover> cur_cover;
+    u_vector16<gtl::weak_ptr<ucover::cover>> anchors;
+    serializable_callback cb;
+    ziruver_female_turn_task turn_task;
+    action_melee_task melee_task;
+    action_roar_task roar_task;
+    action_range_task range_task;
+    action_lookout_task lookout_task;
+    action_wait_task wait_task;
+    u32 cover_route_mode = 0;
+    u32 last_found_cover = 0;
+    u32 prev_found_cover = 0;
+
+    ~ziruver_female_brain_unit() override;
+
+    ziruver_female_brain_unit* is_ziruver_female_brains() override { return this; }
+    ziruver_female* object() const;
+    static float squared_distance(const _vector& a, const _vector& b);
+    // The type byte of a cover's type (0 for none).
+    static u8 kind_of(const ucover::cover& item);
+
+    // ---- the surface state ----
+    enf_state state() const { return _state; }
+    // Nothing when unchanged; the ground drops the current cover and the
+    // base brain's; then "wall_dir".
+    void state(enf_state s);
+    bool fighting() const { return _state == ziruver_female::enf_walls_x || _state == ziruver_female::enf_walls_nx; }
+    bool on_wall_or_ceiling() const { return fighting() || _state == ziruver_female::enf_ceil; }
+    // The state of the covers within 1 m of `position`, the nearest
+    // deciding (later entries win ties); the current cover becomes the
+    // nearest wall or ceiling cover, none for a ground cover.
+    enf_state init_state(const _vector& position, const _vector& eye);
+    // The wall side of a cover for an eye looking from `position`.
+    static enf_state wall_side(const ucover::cover& item, const _vector& position, const _vector& eye);
+    // The object's height above the projected ground below it, the ground
+    // position refreshed first; false without a ground point below it.
+    bool ground_height(float& height);
+    // Drops her to the ground: false on the ground or without an object.
+    bool drop();
+    bool play_crit();
+
+    // ---- the anchor and the sleep (ziruver_female_anchor.cpp) ----
+    void anchor(const gtl::weak_ptr<ucover::cover>& cover, float radius, const serializable_callback& callback);
+    void anchor(const _vector& point, float radius, const serializable_callback& callback);
+    // A new callback (a different one stored is invoked first); the list
+    // empties.
+    void controller(const serializable_callback& callback);
+    // Invokes the stored callback; callback and list cleared.
+    void controller();
+    // Only for the stored callback: cleared without a call, and the idle
+    // interrupt raised.
+    void unlink(const serializable_callback& callback);
+    void wander();
+    void clear_anchor();
+    // A failed script with an anchor ends the anchor (callback invoked): 1.
+    int on_script_failed();
+    // The nearest wall cover within `radius` of `point` (a negative radius
+    // counts as 1 m); empty for none.
+    gtl::weak_ptr<ucover::cover> find_cover(const _vector& point, float radius) const;
+    // Appends the wall covers linked from `from` within r2 of `centre`,
+    // going through ceiling covers; nothing at anchor_limit or more.
+    void add_covers(const ucover::cover& from, const _vector& centre, float r2);
+    void sleep(const gtl::weak_ptr<ucover::cover>& cover, const serializable_callback& callback);
+    bool can_sleep();
+    void on_sleep_interrupt();
+
+    // ---- queries of the movement and script layers ----
+    bool only_cover_route() const override;
+    bool ground_stopping_path() const override { return cur_cover.get() == nullptr; }
+    bool need_auto_movement() const override { return _state == ziruver_female::enf_ground; }
+    void complete_movement() override;
+    bool need_turn_before_move() const override { return false; }
+    bool check_cover_by_cover() const override { return true; }
+    bool play_invisible_flinch() const override { return true; }
+    float valid_y_offset() const override { return 9.0f; }
+    u32 max_multiplier() const override { return 2; }
+    float attack_min_distance() const override;
+    float attack_max_distance() const override;
+    int override_update_yaw(float delta) override;
+    int aimap_clamp_mode() const override;
+    // The name an animation action is played as in her state.
+    str_shared trans_action(const str_shared& name) const;
+    void cur_action(const str_shared& name, int a, int b, int c) override;
+    ai::precond update_melee_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
+                                             const sighted_object& foe,
+                                             const memory_space::memory_info& info) override;
+    void on_path_completed() override;
+
+    // ---- the update, the tasks, saves ----
+    void construct(uobject* object, ground::holder* holder) override;
+    void add_npc_specific_tasks() override;
+    void update_preconds(u32 step) override;
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+
+    // ---- the parts (ziruver_female_parts.cpp) ----
+    int part_start(base_task& task, const ai_script_part& part) override;
+    int part_run(base_task& task, const ai_script_part& part) override;
+
+private:
+    // Whether the list holds a cover of that id.
+    bool listed(u16 cover_id) const;
+    // The flood fill's step with its record of visited ceiling covers.
+    void add_covers(const ucover::cover& from, const _vector& centre, float r2, u_vector<u16>& visited);
+    // Every listed anchor, those appended meanwhile too, extended.
+    void extend_anchors(const _vector& centre, float r2, u_vector<u16>& visited);
+    // The callback invoked (when set) and cleared with the list.
+    void fail_anchor();
+    ai::scripts current_script() const;
+    // The nearest cover of type `kind` within 1 m of the object.
+    gtl::weak_ptr<ucover::cover> near_cover_of(u8 kind) const;
+    int part_cover_path(base_task& task, const ai_script_part& part);
+    int part_set_action_start(base_task& task, const ai_script_part& part);
+    int part_stop_moving_start(base_task& task, const ai_script_part& part);
+    int part_stop_moving_run(base_task& task, const ai_script_part& part);
+};
