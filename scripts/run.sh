@@ -731,11 +731,11 @@ expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover
 expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
     -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [0-3]$"
 # The level graph's follow block: soldier A runs after the player and its
-# two echoes come once each (the push's step aside is printed, not yet
-# required: see tools/lib/demo/npc/demo_follow_walk.cpp).
+# two echoes come once each; pushed by the player, it steps aside.
 expect "$ai_log" 'soldier a did not follow the demo player as the follow block said' 'demo_ai: follow:' \
     -xF 'demo_ai: follow: soldier A ran after the player 20 m away and back' \
-    -xF 'demo_ai: follow: the graph echoed "demo: leader far" 1 time(s), "demo: leader near" 1 time(s)'
+    -xF 'demo_ai: follow: the graph echoed "demo: leader far" 1 time(s), "demo: leader near" 1 time(s)' \
+    -xF 'demo_ai: follow: pushed by the player, soldier A stepped aside'
 if [ "$thought" -ne 0 ]; then
     echo "run.sh: demo_ai ended with $thought (its lines above say which step)" >&2
     exit 1
@@ -867,6 +867,11 @@ check_demo_combat() {
     # (demo_aqua_male_hide.h).
     expect "$combat_log" 'the small aqua male did not hide after its water crits and die' 'demo_combat: the small aqua male' \
         -xF 'demo_combat: the small aqua male hid 3 times and was killed'
+    # Its ziruver female on her wall shoots her ultrasound cone at the
+    # player stood before her: he is slowed to her record's factor for her
+    # record's time (demo_ziruver_female_shot.h).
+    expect "$combat_log" "the ziruver female's ultrasound did not slow the player" 'demo_combat: ultrasound' \
+        -xF 'demo_combat: ultrasound slowed the player to 0.50 for 3000 ms'
     # Five seconds into the level its graph's goto-target block walks soldier
     # A into its own cover and echoes when it stands there.
     expect "$combat_log" 'soldier A did not walk into its cover for the level graph' "demo_combat: demo_soldier_a's goto" \

@@ -92,13 +92,14 @@ bool print_demo_ultrasound(const demo_ultrasound& shot)
         std::printf("demo_combat: the yard has no %s\n", shot.missing.c_str());
         return false;
     }
-    // The speed comes back on the frame after the timer: the time is the
-    // record's when it returned within a frame or two of it.
+    // The slow-down is seen a frame after the hit that started its timer,
+    // and the speed comes back on the frame after the timer: the time is
+    // the record's when it returned within a few frames of it either way.
     const ziruver_female* female = nullptr;
     uobject* found = g_entities ? g_entities->e_find(demo_ziruver_female_id).get() : nullptr;
     female = found ? found->dcast_ziruver_female() : nullptr;
     const u32 wanted = female ? female->female_params().slow_speed_time : 0;
-    if (shot.slowed_ms >= wanted && shot.slowed_ms <= wanted + 100) {
+    if (shot.slowed_ms + 100 >= wanted && shot.slowed_ms <= wanted + 100) {
         std::printf("demo_combat: ultrasound slowed the player to %.2f for %u ms\n", shot.slowed_to, wanted);
         return true;
     }

@@ -181,15 +181,13 @@ bool print_demo_follow(const demo_follow_run& run)
                     run.status, run.failed);
     std::printf("demo_ai: follow: the graph echoed \"%s\" %d time(s), \"%s\" %d time(s)\n", demo_leader_far,
                 run.far_echoes, demo_leader_near, run.near_echoes);
-    // Shown, not yet required: a follower without a squad has no senses
-    // hooked to its memory, so its walk up to the player may not end and it
-    // then slides round his body instead of taking its step aside.
-    if (run.stepped_aside > 0.6f)
+    const bool stepped_aside = run.stepped_aside > 0.6f;
+    if (stepped_aside)
         std::printf("demo_ai: follow: pushed by the player, soldier A stepped aside\n");
     else
         std::printf("demo_ai: follow: pushed by the player, soldier A stayed (moved %.2f m)\n",
                     double(run.stepped_aside));
-    return chased && run.far_echoes == 1 && run.near_echoes == 1;
+    return chased && run.far_echoes == 1 && run.near_echoes == 1 && stepped_aside;
 }
 
 } // namespace vfx
