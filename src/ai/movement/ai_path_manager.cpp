@@ -117,6 +117,24 @@ base_brain_unit& ai_path_manager::brain() const
     return m_owner->brain;
 }
 
+_vector ai_path_manager::seen_place(const uobject& object) const
+{
+    const sighted_object* seen = brain().view().find(&object);
+    return seen ? _vector{seen->position.x, seen->position.y, seen->position.z, 1} : object.xform.c;
+}
+
+_vector ai_path_manager::seen_forward(const uobject& object) const
+{
+    const sighted_object* seen = brain().view().find(&object);
+    return seen ? _vector{seen->forward.x, seen->forward.y, seen->forward.z, 0} : forward_of(object);
+}
+
+_vec3<float> ai_path_manager::seen_velocity(const uobject& object) const
+{
+    const sighted_object* seen = brain().view().find(&object);
+    return seen ? seen->velocity : object.lin_vel();
+}
+
 const ground::holder* ai_path_manager::graph() const
 {
     return m_owner->brain.graph();
@@ -214,12 +232,12 @@ void ai_path_manager::goaldir(const gtl::weak_ptr<uobject>& object)
         goaldir_value = {0, 0, 0, 0};
         return;
     }
-    _vector d = difference(target->xform.c, waypoints[0].pos);
+    _vector d = difference(seen_place(*target), waypoints[0].pos);
     if (horizontal_length(d) < 0.001f) {
         if (waypoints.size() >= 2)
             d = difference(waypoints[0].pos, waypoints[1].pos);
         if (waypoints.size() < 2 || horizontal_length(d) < 0.001f) {
-            goaldir_value = forward_of(*target);
+            goaldir_value = seen_forward(*target);
             return;
         }
     }
@@ -232,10 +250,10 @@ _vector ai_path_manager::get_goaldir(const _vector& from) const
     const uobject* target = goaldir_target.get();
     if (target && target->is_alive()) {
         if (goalflags & goal_has_direction)
-            return forward_of(*target);
+            return seen_forward(*target);
         if (waypoints.size() == 0)
             return goaldir_value;
-        return normalised(difference(target->xform.c, prev));
+        return normalised(difference(seen_place(*target), prev));
     }
     if (is_zero(goaldir_value) && waypoints.size() != 0)
         return normalised(difference(waypoints[0].pos, prev));
@@ -246,7 +264,7 @@ _vector ai_path_manager::get_goaldir_last() const
 {
     const uobject* target = goaldir_target.get();
     if (target && target->is_alive() && (goalflags & goal_has_direction))
-        return forward_of(*target);
+        return seen_forward(*target);
     return goaldir_value;
 }
 
@@ -255,7 +273,7 @@ float ai_path_manager::get_goalspeed(const _vector& from) const
     const uobject* target = goalspeed_target.get();
     if (!target || !target->is_alive())
         return goalspeed;
-    const _vec3<float> v = target->lin_vel();
+    const _vec3<float> v = seen_velocity(*target);
     const _vector d = get_goaldir(from);
     float speed = d.x * v.x + d.y * v.y + d.z * v.z;
     speed = speed > 0 ? speed : 0;

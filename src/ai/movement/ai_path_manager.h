@@ -207,6 +207,13 @@ public:
     static const uobject* live(const gtl::weak_ptr<uobject>& object);
     // The yaw a cover faces (its compressed normal).
     static float cover_yaw(const ucover::cover& cover);
+    // Where an object the goal aims at stands, faces and moves, as the
+    // brain's view placed it this frame: its own update may be moving it on
+    // another thread. An object the view does not hold (a marker) is read
+    // as it stands.
+    _vector seen_place(const uobject& object) const;
+    _vector seen_forward(const uobject& object) const;
+    _vec3<float> seen_velocity(const uobject& object) const;
     static gtl::weak_ptr<uobject> entity(u16 id);
 
     // ---- route building (ai_route_builder.cpp) ----
