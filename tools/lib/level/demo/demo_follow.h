@@ -18,8 +18,6 @@ namespace vfx {
 
 // Soldier A's own record (class "NPC"): it runs while calm.
 inline constexpr u32 demo_follower_static_id = 2;
-// Soldier A's squad of its own, whose memory its senses feed.
-inline constexpr const char* demo_follower_squad_name = "demo_follower";
 inline constexpr u16 demo_follow_wait_id = 294;
 inline constexpr float demo_follow_wait_position[3] = {6.5f, 0, 2};
 inline constexpr const char* demo_follow_signal = "demo_follow";
