@@ -1,6 +1,9 @@
 #include "game/monsters/ameba.h"
 
+#include <memory>
+
 #include "core/archive/u_archive.h"
+#include "game/monsters/ameba_brain_unit.h"
 #include "physics/world/hit_info.h"
 
 namespace {
@@ -10,6 +13,13 @@ const bool s_ameba_registered = owned_explosive<ameba>::register_call_targets();
 } // namespace
 
 ameba::ameba() : m_explosive(this) {}
+
+iconstructable* ameba::_construct()
+{
+    if (!brain_link())
+        brain(std::make_unique<ameba_brain_unit>());
+    return monster::_construct();
+}
 
 void ameba::static_params::load(u_archive& in, u16 version)
 {
@@ -104,6 +114,16 @@ bool ameba::die(const hit_info& h)
     for (iameba_listener* listener : told)
         listener->on_ameba_death(*this, h.initiator);
     return true;
+}
+
+void ameba::commit_suicide(const gtl::weak_ptr<uobject>& victim)
+{
+    (void)victim;
+    if (!is_alive())
+        return;
+    suicided = true;
+    gain_health(-1, name());
+    suicide();
 }
 
 void ameba::suicide()

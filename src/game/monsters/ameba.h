@@ -3,7 +3,8 @@
 // listeners (the "triggers/ameba_die" blocks) of its death, with the
 // killing hit's initiator, and of its suicide, with itself; it carries an
 // explosive part, which a script's explode request sets off on the ameba's
-// own behalf. Its brain is not here yet: it stands.
+// own behalf. Its brain (ameba_brain_unit.h) chases, slows down under
+// damage and makes it kill itself against a near enemy.
 //
 // Game thread, like the graph and the hits.
 
@@ -60,6 +61,9 @@ public:
     ameba();
     ~ameba() override;
 
+    // An ameba_brain_unit unless it has a brain, then the monster's.
+    iconstructable* _construct() override;
+
     ameba* dcast_ameba() override { return this; }
     // Its visual-script graphs carry the newer version tag.
     const char* vss_ver() const override { return "vss_ver_7"; }
@@ -83,7 +87,12 @@ public:
     // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told).
     bool die(const hit_info& h) override;
-    // Ends its own life: every listener hears of it.
+    // Ends its own life against `victim` while it lives: one health off
+    // under its own name, then every listener hears of it.
+    void commit_suicide(const gtl::weak_ptr<uobject>& victim);
+    // The ameba has killed itself (its task then stands idle).
+    bool suicided = false;
+    // Tells every listener of its suicide.
     void suicide();
 
     cexplosive& explosive() { return m_explosive; }
