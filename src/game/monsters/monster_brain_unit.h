@@ -43,6 +43,7 @@ class harpy_brain_unit;
 class ziruver_brain_unit;
 class ziruver_female_brain_unit;
 class aqua_female_brain_unit;
+class arahind_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -80,6 +81,7 @@ public:
     virtual harpy_brain_unit* is_harpy_brains() { return nullptr; }
     virtual ziruver_female_brain_unit* is_ziruver_female_brains() { return nullptr; }
     virtual aqua_female_brain_unit* is_aqua_female_brain_unit() { return nullptr; }
+    virtual arahind_brain_unit* is_arahind_brain_unit() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 
