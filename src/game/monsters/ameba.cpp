@@ -4,7 +4,11 @@
 
 #include "core/archive/u_archive.h"
 #include "game/monsters/ameba_brain_unit.h"
+#include "core/log/log.h"
+#include "game/throwables/bullets/bullet_server.h"
+#include "game/throwables/shooting_data.h"
 #include "physics/world/hit_info.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -30,8 +34,10 @@ void ameba::static_params::load(u_archive& in, u16 version)
     death_bone1 = in.r_str(0, "death_bone1");
     root_bone = in.r_str(0, "root_bone");
     const u32 ammo_class = ccartridge::read_class_key(in, "ammo_class", version, last_named_keys);
-    if (auto section = in.do_r_section(0, "ammo_class"))
+    if (auto section = in.do_r_section(0, "ammo_class")) {
         cartridge.load(*section);
+        has_cartridge = true;
+    }
     cartridge.ammo_class = ammo_class;
     fire_power = in.r_fp32(0, "fire_power");
     fire_impulse = in.r_fp32(0, "fire_impulse");
@@ -81,6 +87,55 @@ ameba::~ameba() { m_explosive.remove_event_callbacks(); }
 void ameba::vs_explode(const vs::iaction_explode*, const serializable_vs_callback&)
 {
     m_explosive.explode(object_ref(this));
+}
+
+void ameba::on_event(const uskeleton::time_tag& tag, float time, float late)
+{
+    const auto* record = static_cast<const static_params*>(params);
+    if (record && record->fire_tag.size() != 0 && tag.name == record->fire_tag) {
+        fire();
+        return;
+    }
+    monster::on_event(tag, time, late);
+}
+
+namespace {
+
+weapon_params burst_weapon(const ameba::static_params& record)
+{
+    weapon_params shot;
+    shot.power = record.fire_power;
+    shot.impulse = record.fire_impulse;
+    shot.speed = record.fire_speed;
+    shot.fire_distance = record.fire_distance;
+    shot.power_falloff = shot.impulse_falloff = shot.head_coef = 1;
+    shot.tracer_scale_xy = shot.tracer_scale_z = 1;
+    shot.material = weapon_params::no_material;
+    shot.shoot_through = false;
+    shot.hit_type = 5;
+    return shot;
+}
+
+} // namespace
+
+void ameba::fire()
+{
+    const auto* record = static_cast<const static_params*>(params);
+    if (!is_alive() || !record || !g_level || !g_level->bullets)
+        return;
+    if (!record->has_cartridge || record->cartridge.ammo_class == 0xFFFFFFFF) {
+        if (!m_warned_no_cartridge)
+            rlog("!G ameba %s: its \"ammo_class\" names no cartridge, it fires nothing", name().c_str());
+        m_warned_no_cartridge = true;
+        return;
+    }
+    _vector pos, dir;
+    fire_params(pos, dir);
+    const weapon_params shot = burst_weapon(*record);
+    const object_ref self(this);
+    for (s32 i = 0; i < record->cartridge.buck_shot; ++i)
+        g_level->bullets->add_bullet({pos.x, pos.y, pos.z}, {dir.x, dir.y, dir.z}, shot, record->cartridge, self, self,
+                                     0, 1);
 }
 
 bool ameba::enter_to_water(const hit_info& h)

@@ -41,6 +41,8 @@ public:
         str_shared fire_tag;
         str_shared death_bone0, death_bone1, root_bone;
         ccartridge cartridge;
+        // The record carried a cartridge section for "ammo_class".
+        bool has_cartridge = false;
         float fire_power = 0, fire_impulse = 0, fire_speed = 0, fire_distance = 0;
         float speed_clamp_falloff = 0, speed_clamp_mul_coef = 0;
         float suicide_radius = 0;
@@ -78,6 +80,14 @@ public:
     bool enter_to_water(const hit_info& h) override;
     bool exit_from_water(const hit_info& h) override;
 
+    // The animation event "fire_tag" fires a burst; the others go to the
+    // monster.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // While alive, "buck_shot" bullets of the record's cartridge from the
+    // monster's fire point, owned and shot by the ameba. A record without
+    // its cartridge fires nothing, with one "!G" line an ameba.
+    void fire();
+
     // A living ameba is never pushed: its hits lose their impulse before
     // the monster's hit.
     bool hit(hit_info& h) override;
@@ -99,4 +109,5 @@ public:
 
 private:
     owned_explosive<ameba> m_explosive;
+    bool m_warned_no_cartridge = false;
 };

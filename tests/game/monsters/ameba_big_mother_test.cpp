@@ -17,7 +17,12 @@
 #include "game/monsters/plain_monsters.h"
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
+#include "animation/motion/time_tag.h"
+#include "game/throwables/bullets/bullet_server.h"
+#include "support/level_doubles.h"
+#include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace ameba_big_mother_cases {
 
@@ -127,6 +132,42 @@ TEST_F(ameba_task, its_brain_chases_its_own_way_and_stands_once_it_killed_itself
     body->commit_suicide(object_ref(victim.get()));
     EXPECT_TRUE(body->suicided);
     EXPECT_EQ(brain->task().select_script(), ai::scr_idle_stand);
+}
+
+TEST_F(ameba_task, its_fire_tag_fires_a_burst_of_the_cartridge_and_a_missing_cartridge_fires_nothing_once_told)
+{
+    support::frame_level level;
+    bullet_server server;
+    level.bullets = &server;
+    g_level = &level;
+    record.fire_tag = "spit";
+    uskeleton::time_tag tag;
+    tag.name = "spit";
+    const struct {
+        const char* name;
+        bool has_cartridge;
+        float health;
+        u32 bullets;
+        int lines;
+    } cases[] = {
+        {"a cartridge of three", true, 100, 3, 0},
+        {"dead", true, 0, 0, 0},
+        {"no cartridge", false, 100, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.has_cartridge = c.has_cartridge;
+        record.cartridge.ammo_class = 0x1234;
+        record.cartridge.buck_shot = 3;
+        body->health = c.health;
+        support::log_capture log;
+        const u32 before = server.bullets_added();
+        body->on_event(tag, 0, 0);
+        body->on_event(tag, 0, 0);
+        EXPECT_EQ(server.bullets_added() - before, c.bullets * 2);
+        EXPECT_EQ(log.count("names no cartridge"), c.lines);
+    }
+    g_level = nullptr;
 }
 
 TEST(big_mother_task, she_chases_or_closes_to_melee_where_the_monster_would_hold_off_the_map)
