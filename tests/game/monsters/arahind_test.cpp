@@ -59,7 +59,7 @@ protected:
         body->_construct();
         brain = body->arahind_brain();
         ASSERT_NE(brain, nullptr);
-        body->listeners.push_back(&listener);
+        ASSERT_TRUE(body->listeners.push_back(&listener));
         clock.advance(1000);
     }
     void TearDown() override { g_entities = nullptr; }
