@@ -19,10 +19,13 @@
 #include "objects/entities/entities_core.h"
 #include "objects/spawning/uobject_t.h"
 #include "physics/world/hit_info.h"
+#include "animation/motion/time_tag.h"
+#include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace arahind_cases {
 
@@ -187,10 +190,35 @@ TEST_F(arahind_light, a_weak_arahind_loses_seven_times_the_hit)
 
 TEST_F(arahind_light, only_the_first_hit_on_the_player_poisons)
 {
-    body->poison_player_hit();
-    body->poison_player_hit();
+    support::frame_level level;
+    gtl::intrusive_ptr<arahind_body> player{new arahind_body}, other{new arahind_body};
+    level.player_object = player.get();
+    g_level = &level;
+    hit_info h;
+    body->on_hit_enemy(other.get(), h);
+    EXPECT_TRUE(listener.heard.empty()) << "another enemy is not poisoned";
+    body->on_hit_enemy(player.get(), h);
+    body->on_hit_enemy(player.get(), h);
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"poison_hit"}));
     EXPECT_FALSE(brain->poison_present);
+    g_level = nullptr;
+}
+
+TEST_F(arahind_light, its_signals_act_only_while_the_light_task_runs_and_lying_takes_its_own_preset)
+{
+    record.weak_signal = "weak";
+    record.lay_event = "lay";
+    body->on_signal("weak");
+    uskeleton::time_tag tag;
+    tag.name = "lay";
+    body->on_event(tag, 0, 0);
+    EXPECT_FALSE(task().weak);
+    EXPECT_FALSE(task().lay);
+    const u32 standing = body->damage_handle_preset_id();
+    task().vs_lay(1000);
+    EXPECT_EQ(body->damage_handle_preset_id(), 6u);
+    task().clear_data();
+    EXPECT_EQ(body->damage_handle_preset_id(), standing);
 }
 
 TEST(arahind_record, timeouts_of_another_count_than_six_read_as_zero_with_one_line)

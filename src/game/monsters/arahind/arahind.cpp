@@ -5,7 +5,9 @@
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "game/monsters/arahind/arahind_brain_unit.h"
+#include "animation/motion/time_tag.h"
 #include "physics/world/hit_info.h"
+#include "vEdiroz/level/igame_level.h"
 
 void arahind::static_params::load(u_archive& in, u16 version)
 {
@@ -57,6 +59,43 @@ bool arahind::hit(hit_info& h)
     if (brain && brain->light().weak)
         h.power *= weak_damage_mul;
     return monster::hit(h);
+}
+
+void arahind::on_hit_enemy(const base_npc* enemy, const hit_info& h)
+{
+    monster::on_hit_enemy(enemy, h);
+    const uobject* player = g_level ? g_level->player() : nullptr;
+    if (player && static_cast<const uobject*>(enemy) == player)
+        poison_player_hit();
+}
+
+void arahind::on_signal(const str_shared& signal)
+{
+    const static_params* record = arahind_params();
+    arahind_brain_unit* brain = arahind_brain();
+    if (record && brain && record->weak_signal.size() != 0 && signal == record->weak_signal) {
+        brain->weak(true);
+        return;
+    }
+    monster::on_signal(signal);
+}
+
+void arahind::on_event(const uskeleton::time_tag& tag, float time, float late)
+{
+    const static_params* record = arahind_params();
+    arahind_brain_unit* brain = arahind_brain();
+    if (record && brain && record->lay_event.size() != 0 && tag.name == record->lay_event) {
+        brain->lay(true);
+        return;
+    }
+    monster::on_event(tag, time, late);
+}
+
+u32 arahind::damage_handle_preset_id() const
+{
+    constexpr u32 lying_preset = 6;
+    const arahind_brain_unit* brain = arahind_brain();
+    return brain && brain->light().lay ? lying_preset : monster::damage_handle_preset_id();
 }
 
 void arahind::poison_player_hit()

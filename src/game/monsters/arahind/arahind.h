@@ -61,6 +61,14 @@ public:
 
     // A weak arahind's hit counts seven times.
     bool hit(hit_info& h) override;
+    // Its hit on the level's player poisons the first time.
+    void on_hit_enemy(const base_npc* enemy, const hit_info& h) override;
+    // "weak_signal" makes it weak, "lay_event" lays it down (both only
+    // while its light task runs); others go to the monster.
+    void on_signal(const str_shared& signal) override;
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // A lying arahind plays its hits by the lying preset.
+    u32 damage_handle_preset_id() const override;
     // Its first hit on the player while the poison is present poisons.
     void poison_player_hit();
     void tell(void (arahind_listener::*what)());

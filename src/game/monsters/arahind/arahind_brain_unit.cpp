@@ -80,3 +80,15 @@ void arahind_brain_unit::lay_beg()
     if (arahind* body = object())
         body->tell(&arahind_listener::lay_beg);
 }
+
+void arahind_brain_unit::weak(bool w)
+{
+    if (tasks.cur_task() == &m_light)
+        m_light.set_weak(w);
+}
+
+void arahind_brain_unit::lay(bool l)
+{
+    if (tasks.cur_task() == &m_light)
+        m_light.set_lay(l);
+}

@@ -40,6 +40,10 @@ public:
 
     // Every listener's lay_beg, then the damage timers reset.
     void lay_beg();
+    // The light task's weak and lying, set only while it is the current
+    // task.
+    void weak(bool w);
+    void lay(bool l);
 
 private:
     arahind_scripted_task m_light;
