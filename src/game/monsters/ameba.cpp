@@ -138,6 +138,14 @@ void ameba::fire()
                                      0, 1);
 }
 
+void ameba::on_movement_hit(const object_ref& other)
+{
+    monster::on_movement_hit(other);
+    const uobject* bumped = other.get();
+    if (bumped && is_enemy(bumped))
+        commit_suicide(other);
+}
+
 bool ameba::enter_to_water(const hit_info& h)
 {
     m_explosive.in_water_state = 1;

@@ -88,6 +88,9 @@ public:
     // its cartridge fires nothing, with one "!G" line an ameba.
     void fire();
 
+    // Running into an enemy, it kills itself against it.
+    void on_movement_hit(const object_ref& other) override;
+
     // A living ameba is never pushed: its hits lose their impulse before
     // the monster's hit.
     bool hit(hit_info& h) override;

@@ -134,6 +134,17 @@ TEST_F(ameba_task, its_brain_chases_its_own_way_and_stands_once_it_killed_itself
     EXPECT_EQ(brain->task().select_script(), ai::scr_idle_stand);
 }
 
+TEST_F(ameba_task, running_into_an_enemy_it_kills_itself_and_into_a_friend_not)
+{
+    body->friend_type = 1;
+    victim->friend_type = 1;
+    body->on_movement_hit(object_ref(victim.get()));
+    EXPECT_FALSE(body->suicided) << "a friend";
+    victim->friend_type = 2;
+    body->on_movement_hit(object_ref(victim.get()));
+    EXPECT_TRUE(body->suicided);
+}
+
 TEST_F(ameba_task, its_fire_tag_fires_a_burst_of_the_cartridge_and_a_missing_cartridge_fires_nothing_once_told)
 {
     support::frame_level level;
