@@ -2475,6 +2475,11 @@ void monster_class_seeds(seed_folder& seeds)
     seeds.add("monster_params", vfx::watchman_static_record({.caption = "WATCHMAN"}, lists, {}));
     seeds.add("monster_params", vfx::ameba_static_record({.version = 27, .caption = "AMEBA"}, lists, {}));
     seeds.add("monster_params", vfx::harpy_static_record({.caption = "HARPY"}, {}, {}));
+    // The arahind: its record as written, and seven light timeouts.
+    seeds.add("monster_params", vfx::arahind_static_record({.caption = "ARAHIND"}, {}, {}));
+    vfx::arahind_fields seven;
+    seven.intensity_timeouts.assign(7, 100);
+    seeds.add("monster_params", vfx::arahind_static_record({.caption = "ARAHIND"}, {}, seven));
     seeds.add("monster_params", vfx::ziruver_female_static_record({.caption = "ZIRUVER_FEMALE"}, {}, {}));
     // Reversed counts and cooldowns, and no sections at all.
     vfx::ziruver_female_fields reversed;

@@ -1,6 +1,6 @@
 // A monster kind's class record (its options byte first, then the version)
 // as the kind's manager hands it to monster::static_params, the lurker's,
-// the watchman's, the ameba's, the harpy's, the ziruver female's and the
+// the watchman's, the ameba's, the harpy's, the arahind's, the ziruver female's and the
 // aqua female's: a record read whole saves flat and loads back the same,
 // the name lists keeping their counts (a count past the data reads no
 // names), the ziruver female's action sections their bounds (a missing
@@ -18,6 +18,7 @@
 #include "game/monsters/ameba.h"
 #include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/aqua/aqua_male_small.h"
+#include "game/monsters/arahind/arahind.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/lurker/lurker.h"
 #include "game/monsters/plain_monsters.h"
@@ -36,6 +37,13 @@ void check_kind_fields(const harpy::static_params& a, const harpy::static_params
 {
     check(a.cover_crit_time == b.cover_crit_time && a.cover_crit_cooldown == b.cover_crit_cooldown);
     check(a.ragdoll_in_water == b.ragdoll_in_water);
+}
+
+void check_kind_fields(const arahind::static_params& a, const arahind::static_params& b)
+{
+    check(a.weak_signal == b.weak_signal && a.lay_event == b.lay_event);
+    for (u32 i = 0; i < arahind::light_states; ++i)
+        check(a.intensity_timeouts[i] == b.intensity_timeouts[i]);
 }
 
 void check_kind_fields(const ziruver_female::static_params& a, const ziruver_female::static_params& b)
@@ -111,6 +119,7 @@ FUZZ_TARGET(monster_params)(const uint8_t* data, size_t size)
     check_round_trip<watchman::static_params>(data, size);
     check_round_trip<ameba::static_params>(data, size, ameba::static_params::last_named_keys + 1);
     check_round_trip<harpy::static_params>(data, size);
+    check_round_trip<arahind::static_params>(data, size);
     check_round_trip<ziruver_female::static_params>(data, size);
     check_round_trip<aqua_female::static_params>(data, size);
     check_round_trip<aqua_male_big::static_params>(data, size);

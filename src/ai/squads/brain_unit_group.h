@@ -198,6 +198,8 @@ public:
     // The squad brain of armed humans (game/npc/human); null for any other.
     virtual class human_group_brain_unit* is_human_group_brain() { return nullptr; }
     virtual const class human_group_brain_unit* is_human_group_brain() const { return nullptr; }
+    // The arahinds' squad brain (game/monsters/arahind); null for any other.
+    virtual class arahind_group_brain_unit* is_arahind_group_brain() { return nullptr; }
 
     // Sets (on) or clears the cover group's bit and tells every member's
     // brain; 1, or 0 without a first member whose brain stands on a

@@ -1,7 +1,14 @@
 #include "game/monsters/ameba.h"
 
+#include <memory>
+
 #include "core/archive/u_archive.h"
+#include "game/monsters/ameba_brain_unit.h"
+#include "core/log/log.h"
+#include "game/throwables/bullets/bullet_server.h"
+#include "game/throwables/shooting_data.h"
 #include "physics/world/hit_info.h"
+#include "vEdiroz/level/igame_level.h"
 
 namespace {
 
@@ -10,6 +17,13 @@ const bool s_ameba_registered = owned_explosive<ameba>::register_call_targets();
 } // namespace
 
 ameba::ameba() : m_explosive(this) {}
+
+iconstructable* ameba::_construct()
+{
+    if (!brain_link())
+        brain(std::make_unique<ameba_brain_unit>());
+    return monster::_construct();
+}
 
 void ameba::static_params::load(u_archive& in, u16 version)
 {
@@ -20,8 +34,10 @@ void ameba::static_params::load(u_archive& in, u16 version)
     death_bone1 = in.r_str(0, "death_bone1");
     root_bone = in.r_str(0, "root_bone");
     const u32 ammo_class = ccartridge::read_class_key(in, "ammo_class", version, last_named_keys);
-    if (auto section = in.do_r_section(0, "ammo_class"))
+    if (auto section = in.do_r_section(0, "ammo_class")) {
         cartridge.load(*section);
+        has_cartridge = true;
+    }
     cartridge.ammo_class = ammo_class;
     fire_power = in.r_fp32(0, "fire_power");
     fire_impulse = in.r_fp32(0, "fire_impulse");
@@ -73,6 +89,63 @@ void ameba::vs_explode(const vs::iaction_explode*, const serializable_vs_callbac
     m_explosive.explode(object_ref(this));
 }
 
+void ameba::on_event(const uskeleton::time_tag& tag, float time, float late)
+{
+    const auto* record = static_cast<const static_params*>(params);
+    if (record && record->fire_tag.size() != 0 && tag.name == record->fire_tag) {
+        fire();
+        return;
+    }
+    monster::on_event(tag, time, late);
+}
+
+namespace {
+
+weapon_params burst_weapon(const ameba::static_params& record)
+{
+    weapon_params shot;
+    shot.power = record.fire_power;
+    shot.impulse = record.fire_impulse;
+    shot.speed = record.fire_speed;
+    shot.fire_distance = record.fire_distance;
+    shot.power_falloff = shot.impulse_falloff = shot.head_coef = 1;
+    shot.tracer_scale_xy = shot.tracer_scale_z = 1;
+    shot.material = weapon_params::no_material;
+    shot.shoot_through = false;
+    shot.hit_type = 5;
+    return shot;
+}
+
+} // namespace
+
+void ameba::fire()
+{
+    const auto* record = static_cast<const static_params*>(params);
+    if (!is_alive() || !record || !g_level || !g_level->bullets)
+        return;
+    if (!record->has_cartridge || record->cartridge.ammo_class == 0xFFFFFFFF) {
+        if (!m_warned_no_cartridge)
+            rlog("!G ameba %s: its \"ammo_class\" names no cartridge, it fires nothing", name().c_str());
+        m_warned_no_cartridge = true;
+        return;
+    }
+    _vector pos, dir;
+    fire_params(pos, dir);
+    const weapon_params shot = burst_weapon(*record);
+    const object_ref self(this);
+    for (s32 i = 0; i < record->cartridge.buck_shot; ++i)
+        g_level->bullets->add_bullet({pos.x, pos.y, pos.z}, {dir.x, dir.y, dir.z}, shot, record->cartridge, self, self,
+                                     0, 1);
+}
+
+void ameba::on_movement_hit(const object_ref& other)
+{
+    monster::on_movement_hit(other);
+    const uobject* bumped = other.get();
+    if (bumped && is_enemy(bumped))
+        commit_suicide(other);
+}
+
 bool ameba::enter_to_water(const hit_info& h)
 {
     m_explosive.in_water_state = 1;
@@ -104,6 +177,16 @@ bool ameba::die(const hit_info& h)
     for (iameba_listener* listener : told)
         listener->on_ameba_death(*this, h.initiator);
     return true;
+}
+
+void ameba::commit_suicide(const gtl::weak_ptr<uobject>& victim)
+{
+    (void)victim;
+    if (!is_alive())
+        return;
+    suicided = true;
+    gain_health(-1, name());
+    suicide();
 }
 
 void ameba::suicide()

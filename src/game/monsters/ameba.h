@@ -3,7 +3,8 @@
 // listeners (the "triggers/ameba_die" blocks) of its death, with the
 // killing hit's initiator, and of its suicide, with itself; it carries an
 // explosive part, which a script's explode request sets off on the ameba's
-// own behalf. Its brain is not here yet: it stands.
+// own behalf. Its brain (ameba_brain_unit.h) chases, slows down under
+// damage and makes it kill itself against a near enemy.
 //
 // Game thread, like the graph and the hits.
 
@@ -40,6 +41,8 @@ public:
         str_shared fire_tag;
         str_shared death_bone0, death_bone1, root_bone;
         ccartridge cartridge;
+        // The record carried a cartridge section for "ammo_class".
+        bool has_cartridge = false;
         float fire_power = 0, fire_impulse = 0, fire_speed = 0, fire_distance = 0;
         float speed_clamp_falloff = 0, speed_clamp_mul_coef = 0;
         float suicide_radius = 0;
@@ -60,6 +63,9 @@ public:
     ameba();
     ~ameba() override;
 
+    // An ameba_brain_unit unless it has a brain, then the monster's.
+    iconstructable* _construct() override;
+
     ameba* dcast_ameba() override { return this; }
     // Its visual-script graphs carry the newer version tag.
     const char* vss_ver() const override { return "vss_ver_7"; }
@@ -74,6 +80,17 @@ public:
     bool enter_to_water(const hit_info& h) override;
     bool exit_from_water(const hit_info& h) override;
 
+    // The animation event "fire_tag" fires a burst; the others go to the
+    // monster.
+    void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // While alive, "buck_shot" bullets of the record's cartridge from the
+    // monster's fire point, owned and shot by the ameba. A record without
+    // its cartridge fires nothing, with one "!G" line an ameba.
+    void fire();
+
+    // Running into an enemy, it kills itself against it.
+    void on_movement_hit(const object_ref& other) override;
+
     // A living ameba is never pushed: its hits lose their impulse before
     // the monster's hit.
     bool hit(hit_info& h) override;
@@ -83,11 +100,17 @@ public:
     // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told).
     bool die(const hit_info& h) override;
-    // Ends its own life: every listener hears of it.
+    // Ends its own life against `victim` while it lives: one health off
+    // under its own name, then every listener hears of it.
+    void commit_suicide(const gtl::weak_ptr<uobject>& victim);
+    // The ameba has killed itself (its task then stands idle).
+    bool suicided = false;
+    // Tells every listener of its suicide.
     void suicide();
 
     cexplosive& explosive() { return m_explosive; }
 
 private:
     owned_explosive<ameba> m_explosive;
+    bool m_warned_no_cartridge = false;
 };

@@ -45,6 +45,7 @@ class ziruver_female_brain_unit;
 class aqua_female_brain_unit;
 class aqua_male_base_brain_unit;
 class lurker_brain_unit;
+class arahind_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -84,6 +85,7 @@ public:
     virtual aqua_female_brain_unit* is_aqua_female_brain_unit() { return nullptr; }
     virtual aqua_male_base_brain_unit* is_aqua_male_brains() { return nullptr; }
     virtual lurker_brain_unit* is_lurker_brains() { return nullptr; }
+    virtual arahind_brain_unit* is_arahind_brain_unit() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 

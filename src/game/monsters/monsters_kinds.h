@@ -7,6 +7,7 @@
 #include "game/monsters/ameba.h"
 #include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/aqua/aqua_male_small.h"
+#include "game/monsters/arahind/arahind.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/lurker/lurker.h"
 #include "game/monsters/plain_bodies.h"
@@ -31,7 +32,7 @@ using harpy_kind = harpy;
 using lurker_kind = lurker;
 using watchman_kind = watchman;
 using big_mother_kind = big_mother;
-using arahind_kind = placeholder_kind<centity>;
+using arahind_kind = arahind;
 using aqua_male_big_kind = aqua_male_big;
 using aqua_male_small_kind = aqua_male_small;
 using aqua_female_kind = aqua_female;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/archive/u_archive.h"
+#include "game/monsters/big_mother/big_mother_brain_unit.h"
 #include "game/monsters/monster_brain_unit.h"
 
 iconstructable* dark::_construct()
@@ -12,6 +13,13 @@ iconstructable* dark::_construct()
     if (!brain_link())
         brain(std::make_unique<monster_brain_unit>());
     return made;
+}
+
+iconstructable* big_mother::_construct()
+{
+    if (!brain_link())
+        brain(std::make_unique<big_mother_brain_unit>());
+    return monster::_construct();
 }
 
 void watchman::static_params::load(u_archive& in, u16 version)

@@ -61,6 +61,8 @@ public:
 class big_mother : public monster {
 public:
     big_mother* dcast_big_mother() override { return this; }
+    // A big_mother_brain_unit unless it has a brain, then the monster's.
+    iconstructable* _construct() override;
 };
 
 class grizly : public monster {

@@ -130,6 +130,15 @@ void write_harpy_fields(u_archive& out, const harpy_fields& f)
     out.w_bool(0, "ragdoll_in_water", "bool", f.ragdoll_in_water);
 }
 
+void write_arahind_fields(u_archive& out, const arahind_fields& f)
+{
+    out.w_str(0, "weak_signal", "stringz", f.weak_signal.c_str());
+    out.w_str(0, "lay_event", "stringz", f.lay_event.c_str());
+    out.w_fp32(0, "obstacle_radius", "fp32", f.obstacle_radius);
+    out.w_u32_words(0, "intensity_timeouts", "u32_array", f.intensity_timeouts.data(),
+                    u32(f.intensity_timeouts.size()));
+}
+
 void write_aqua_monster_fields(u_archive& out, const aqua_monster_fields& f)
 {
     out.w_fp32(0, "crit_headshot", "fp32", f.crit_headshot);
@@ -364,6 +373,12 @@ bytes ziruver_female_static_record(const static_params_fields& object, const mon
                                    const ziruver_female_fields& female)
 {
     return kind_static_record(object, fields, female, write_ziruver_female_fields);
+}
+
+bytes arahind_static_record(const static_params_fields& object, const monster_fields& fields,
+                            const arahind_fields& arahind)
+{
+    return kind_static_record(object, fields, arahind, write_arahind_fields);
 }
 
 bytes aqua_female_static_record(const static_params_fields& object, const monster_fields& fields,

@@ -79,6 +79,13 @@ struct harpy_fields {
     u32 cover_crit_time = 1000, cover_crit_cooldown = 5000;
     bool ragdoll_in_water = true;
 };
+// The arahind's fields after the monster's: its signal and event names
+// and the six light states' timeouts (ms; another count is damage).
+struct arahind_fields {
+    std::string weak_signal = "weak", lay_event = "lay";
+    float obstacle_radius = 0.6f;
+    std::vector<u32> intensity_timeouts = {0, 1500, 3000, 2000, 2500, 1000};
+};
 // The ziruver female's: the ultrasound, one section per action ("turn" ..
 // "wait"), the escape, the melee's head-dot window, the ultrasound's
 // particles and the slow-down it deals the player. A section left out of
@@ -228,6 +235,7 @@ void write_lurker_fields(u_archive& out, const lurker_fields& fields);
 void write_watchman_fields(u_archive& out, const watchman_fields& fields);
 void write_ameba_fields(u_archive& out, const ameba_fields& fields, u16 version);
 void write_harpy_fields(u_archive& out, const harpy_fields& fields);
+void write_arahind_fields(u_archive& out, const arahind_fields& fields);
 void write_ziruver_female_fields(u_archive& out, const ziruver_female_fields& fields);
 void write_aqua_female_fields(u_archive& out, const aqua_female_fields& fields);
 void write_aqua_monster_fields(u_archive& out, const aqua_monster_fields& fields);
@@ -246,6 +254,8 @@ bytes harpy_static_record(const static_params_fields& object, const monster_fiel
                           const harpy_fields& harpy);
 bytes ziruver_female_static_record(const static_params_fields& object, const monster_fields& fields,
                                    const ziruver_female_fields& female);
+bytes arahind_static_record(const static_params_fields& object, const monster_fields& fields,
+                            const arahind_fields& arahind);
 bytes aqua_female_static_record(const static_params_fields& object, const monster_fields& fields,
                                 const aqua_female_fields& female);
 bytes aqua_male_big_static_record(const static_params_fields& object, const monster_fields& fields,
