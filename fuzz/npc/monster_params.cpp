@@ -17,6 +17,7 @@
 #include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/watchman/watchman.h"
 #include "game/monsters/ziruver_female.h"
 
 namespace {

@@ -43,6 +43,7 @@ class harpy_brain_unit;
 class ziruver_brain_unit;
 class ziruver_female_brain_unit;
 class aqua_female_brain_unit;
+class watchman_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -80,6 +81,7 @@ public:
     virtual harpy_brain_unit* is_harpy_brains() { return nullptr; }
     virtual ziruver_female_brain_unit* is_ziruver_female_brains() { return nullptr; }
     virtual aqua_female_brain_unit* is_aqua_female_brain_unit() { return nullptr; }
+    virtual watchman_brain_unit* is_watchman_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 
@@ -98,7 +100,8 @@ public:
     u32 on_role(u32 old_role, u32 new_role) override;
     bool overfought() const override;
     u32 group_model() const override { return group_model_value; }
-    void group_model(u8 model);
+    // The pack kinds add their own rules of which model a brain may take.
+    virtual void group_model(u8 model);
     virtual void on_new_group_model() {}
     // The pack decides the role; default without "group_behavior" or a pack
     // brain. A recorded melee attack's fall-off is judged first.
@@ -218,6 +221,9 @@ public:
 
 protected:
     const monster::static_params& statics() const;
+    // The owner's animation parameter `index` (skipped when absent or past
+    // its table).
+    void write_param(u16 index, float value);
 
 private:
     bool owner_alive() const;
@@ -240,7 +246,4 @@ private:
     base_group_brain_unit* group_part_pack(base_task& task);
     int part_group_approach(base_task& task);
     int part_group_revolve(base_task& task);
-    // The owner's animation parameter `index` (skipped when absent or past
-    // its table).
-    void write_param(u16 index, float value);
 };
