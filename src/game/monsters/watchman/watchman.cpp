@@ -59,10 +59,10 @@ iconstructable* watchman::_construct()
     return made;
 }
 
-const watchman::static_params& watchman::watchman_params() const
+const watchman::static_params& watchman::default_params()
 {
     static const static_params defaults;
-    return params ? static_cast<const static_params&>(*params) : defaults;
+    return defaults;
 }
 
 watchman_brain_unit* watchman::watchman_brains()

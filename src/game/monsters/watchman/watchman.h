@@ -55,7 +55,11 @@ public:
     bool play_die_condition() const override { return true; }
     bool use_dhp_deltas() const override { return true; }
     // The class record (the defaults for a body made without one).
-    const static_params& watchman_params() const;
+    const static_params& watchman_params() const
+    {
+        return params ? static_cast<const static_params&>(*params) : default_params();
+    }
+    static const static_params& default_params();
     // The monster's handling, then the brain's own hook of the watchman.
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
     // The body's death, then its pack hears of it.

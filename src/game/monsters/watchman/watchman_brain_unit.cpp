@@ -48,14 +48,12 @@ watchman_scripted_task& watchman_brain_unit::watchman_task() const
 
 watchman* watchman_brain_unit::object() const
 {
-    return owner_monster ? owner_monster->dcast_watchman() : nullptr;
+    return owner_watchman;
 }
 
 const watchman::static_params& watchman_brain_unit::wparams() const
 {
-    static const watchman::static_params defaults;
-    const watchman* body = object();
-    return body ? body->watchman_params() : defaults;
+    return owner_watchman ? owner_watchman->watchman_params() : watchman::default_params();
 }
 
 void watchman_brain_unit::construct(uobject* object, ground::holder* holder)
@@ -63,6 +61,7 @@ void watchman_brain_unit::construct(uobject* object, ground::holder* holder)
     if (!default_task())
         default_task(std::make_unique<watchman_scripted_task>());
     monster_brain_unit::construct(object, holder);
+    owner_watchman = object ? object->dcast_watchman() : nullptr;
 }
 
 void watchman_brain_unit::add_tasks()

@@ -71,6 +71,8 @@ public:
     watchman_avoid_task avoid_task;
     // Set by on_hit on the body's thread, taken by the brain's update.
     std::atomic<bool> hit_pending{false};
+    // The owner as construct found it (null for another kind).
+    watchman* owner_watchman = nullptr;
 
     watchman_brain_unit();
     // The pack forgets it as its reinforcement caller.

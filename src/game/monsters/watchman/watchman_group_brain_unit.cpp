@@ -24,10 +24,17 @@ watchman_brain_unit* watchman_group_brain_unit::member_brain(u32 index) const
 {
     if (index >= members().size())
         return nullptr;
-    uobject* object = members().members[index].object.get();
-    watchman* body = object ? object->dcast_watchman() : nullptr;
-    base_brain_unit* unit = body ? body->base_brains() : nullptr;
-    monster_brain_unit* monster_brain = unit ? unit->is_monster_brains() : nullptr;
+    const squad_member& entry = members().members[index];
+    uobject* object = entry.object.get();
+    if (!object)
+        return nullptr;
+    // A brain that joined gave itself (the only squad unit is a brain),
+    // and a watchman brain's owner is a watchman; an entry made by hand
+    // is asked through its object.
+    base_brain_unit* brain = entry.unit ? static_cast<base_brain_unit*>(entry.unit)
+                             : object->dcast_watchman() ? object->base_brains()
+                                                        : nullptr;
+    monster_brain_unit* monster_brain = brain ? brain->is_monster_brains() : nullptr;
     return monster_brain ? monster_brain->is_watchman_brains() : nullptr;
 }
 
