@@ -35,9 +35,13 @@ watchman_brain_unit::watchman_brain_unit()
     overpower_task.ai_map_clamping = false;
 }
 
+// A brain that left its squad still finds it by name while the level
+// keeps it: the pack may hold this brain as its caller.
 watchman_brain_unit::~watchman_brain_unit()
 {
-    if (watchman_group_brain_unit* own = pack())
+    brain_unit_group* squad = group_ptr() ? group_ptr() : group_storage().brain(group_name_value);
+    base_group_brain_unit* group = squad ? squad->pack_brain() : nullptr;
+    if (watchman_group_brain_unit* own = group ? group->is_watchman_group_brain() : nullptr)
         own->forget(this);
 }
 
