@@ -123,6 +123,10 @@ public:
     virtual bool crit_cooldown_started() const { return false; }
     bool restart_cooldown() const;
     void overpower_finished() { crit_time = 0; }
+    // The overpower action of a stage: 1 "overpower_short", 2
+    // "overpower_medium", 3 "overpower_long", any other "overpower" (the
+    // kinds with windows of their own put theirs first).
+    virtual str_shared overpower_action(u8 stage) const;
     void reset_turn_on_place_mark()
     {
         if (turn_on_place_mark == 1)

@@ -456,7 +456,9 @@ TEST_F(watchman_world, a_pack_led_by_no_watchman_does_nothing)
 {
     gtl::intrusive_ptr<pack_t> pack = make_pack(2);
     gtl::intrusive_ptr<dark_body> stranger{new dark_body};
-    ASSERT_TRUE(pack->members().members.insert(0, squad_member{object_ref(stranger.get())}));
+    squad_member first;
+    first.object = object_ref(stranger.get());
+    ASSERT_TRUE(pack->members().members.insert(0, first));
     const pack_t::state fear = {.flags = pack_t::flag_died, .fear_timer = 1, .model = 3, .orbit_radius = 25};
     pack->set_state(fear);
     pack->update1();

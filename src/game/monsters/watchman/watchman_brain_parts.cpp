@@ -13,33 +13,6 @@
 #include "game/monsters/watchman/watchman_group_brain_unit.h"
 #include "game/name_tables.h"
 
-namespace {
-
-using movement_math::engine_now;
-
-struct watchman_overpower_names {
-    str_shared shortly{"overpower_short"}, medium{"overpower_medium"}, longer{"overpower_long"},
-        plain{"overpower"};
-};
-
-const watchman_overpower_names& overpower_names_table()
-{
-    static const watchman_overpower_names table;
-    return table;
-}
-
-} // namespace
-
-str_shared watchman_brain_unit::overpower_action(u8 stage) const
-{
-    const watchman_overpower_names& n = overpower_names_table();
-    switch (stage) {
-    case 1: return n.shortly;
-    case 2: return n.medium;
-    case 3: return n.longer;
-    default: return n.plain;
-    }
-}
 
 // ---- time tags ------------------------------------------------------------------------------
 
@@ -111,7 +84,7 @@ void watchman_brain_unit::side_avoid(bool new_avoid, float h)
         write_state(new_avoid ? (left ? state_new_avoid_left : state_new_avoid_right)
                               : (left ? state_avoid_left : state_avoid_right));
     }
-    avoid_until = ai::deadline(engine_now(), wparams().avoid_cooldown);
+    avoid_until = ai::deadline(movement_math::engine_now(), wparams().avoid_cooldown);
     preconds.set(ai::precond_avoid);
     set_model_no_attackers(wparams().avoid_orbit_radius);
 }
@@ -155,7 +128,7 @@ int watchman_brain_unit::part_start(base_task& task, const ai_script_part& part)
         hold_aloof = true;
         break;
     case ai::part_melee_attack:
-        melee_part_until = ai::deadline(engine_now(), melee_part_hold);
+        melee_part_until = ai::deadline(movement_math::engine_now(), melee_part_hold);
         if (dist_param != no_param && enemy.get())
             write_param(dist_param, enemy_distance(view().at(view().enemy), 0));
         break;

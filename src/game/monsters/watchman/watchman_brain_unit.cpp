@@ -13,8 +13,6 @@
 
 namespace {
 
-using movement_math::engine_now;
-
 u8 checked_type(u8 type)
 {
     return type >= watchman_brain_unit::type_count ? 0 : type;
@@ -88,7 +86,7 @@ void watchman_brain_unit::load_dynamic(u_archive& in, u16 version)
         dist_param = owner_monster->anim_param_index(::params()->dist);
     }
     overpower_task.load_dynamic();
-    avoid_until = ai::deadline(engine_now(), 1);
+    avoid_until = ai::deadline(movement_math::engine_now(), 1);
     hold_aloof = false;
 }
 
@@ -151,7 +149,7 @@ void watchman_brain_unit::on_frame(u32 delta)
         group_melee_until = 0;
     if (avoid_until == 0 || !owner_monster)
         return;
-    const u32 now = engine_now();
+    const u32 now = movement_math::engine_now();
     if (group_ptr() && group_model() == watchman_group_brain_unit::model_fear && !avoid_time_runs(now)) {
         if (pack() && enemy.get()) {
             take_pack_model();
@@ -173,7 +171,7 @@ void watchman_brain_unit::restore_group_model()
         group_orbit_radius(wparams().default_orbit_radius);
         group_model(0);
     }
-    if (avoid_time_runs(engine_now()))
+    if (avoid_time_runs(movement_math::engine_now()))
         set_model_no_attackers(wparams().avoid_orbit_radius);
     else
         take_pack_model();
@@ -210,7 +208,7 @@ void watchman_brain_unit::group_model(u8 model, float radius, float phase)
     group_model(model);
     preconds.set(ai::precond_group_state_changed);
     const u32 window = owner_monster ? wparams().group_model_updated_time : ownerless_melee_window;
-    group_melee_until = ai::deadline(engine_now(), window);
+    group_melee_until = ai::deadline(movement_math::engine_now(), window);
 }
 
 void watchman_brain_unit::set_model_no_attackers(float radius)
@@ -330,7 +328,7 @@ void watchman_brain_unit::crit_rule()
 {
     if (preconds.test(ai::precond_overpower) || !restart_cooldown())
         return;
-    const u32 now = engine_now();
+    const u32 now = movement_math::engine_now();
     if (!crit_cooldown_started())
         crit_time = now;
     crit_cooldown_until = ai::deadline(now, statics().crit_cooldown);
@@ -342,7 +340,7 @@ void watchman_brain_unit::update_preconds(u32 step)
     monster_brain_unit::update_preconds(step);
     if (hit_pending.exchange(false, std::memory_order_acq_rel))
         crit_rule();
-    if (crit_cooldown_until == 0 || engine_now() < crit_cooldown_until)
+    if (crit_cooldown_until == 0 || movement_math::engine_now() < crit_cooldown_until)
         return;
     crit_time = 0;
     crit_cooldown_until = 0;
@@ -362,7 +360,7 @@ bool watchman_brain_unit::can_melee_attack() const
 {
     if (need_complete_movement())
         return false;
-    return group_melee_until == 0 || engine_now() < group_melee_until;
+    return group_melee_until == 0 || movement_math::engine_now() < group_melee_until;
 }
 
 bool watchman_brain_unit::can_attack(const sighted_object& foe) const
@@ -379,7 +377,7 @@ ai::precond watchman_brain_unit::update_melee_attack_preconds(u32 delta, const _
     if (base == ai::precond_invalid || preconds.test(ai::precond_group_state_changed) ||
         (model != watchman_group_brain_unit::model_single && model != watchman_group_brain_unit::model_several))
         return ai::precond_invalid;
-    return avoid_melee_cooldown_runs(engine_now()) ? ai::precond_invalid : base;
+    return avoid_melee_cooldown_runs(movement_math::engine_now()) ? ai::precond_invalid : base;
 }
 
 bool watchman_brain_unit::group_melee_allowed(const sighted_object& foe) const
@@ -388,7 +386,7 @@ bool watchman_brain_unit::group_melee_allowed(const sighted_object& foe) const
         return false;
     if (!group_behaviour)
         return true;
-    return engine_now() >= melee_part_until || role_value == role_aggressive;
+    return movement_math::engine_now() >= melee_part_until || role_value == role_aggressive;
 }
 
 bool watchman_brain_unit::stop_melee_attack(int force)

@@ -160,8 +160,6 @@ public:
     {
         return (void)target, 2.0f;
     }
-    // By the base brain's open overpower action, else by stage.
-    str_shared overpower_action(u8 stage) const;
 
     // ---- events, parts and movement ----
     // The watchman's own time tags: the avoid, "summon_wath", the rest to

@@ -9,8 +9,6 @@
 
 namespace {
 
-using movement_math::engine_now;
-
 bool passed(u32 deadline, u32 now)
 {
     return deadline != 0 && now >= deadline;
@@ -121,7 +119,7 @@ void watchman_group_brain_unit::on_death(watchman_brain_unit* member)
 
 bool watchman_group_brain_unit::get_reinforcements(watchman_brain_unit* member)
 {
-    const u32 now = engine_now();
+    const u32 now = movement_math::engine_now();
     std::lock_guard<std::mutex> guard(m_lock);
     if (now < m_state.reinforcements_cooldown_until || m_state.caller)
         return false;
@@ -147,7 +145,7 @@ void watchman_group_brain_unit::reset_fear()
     if (!leader)
         return;
     const u32 start = leader->wparams().fear_start_time;
-    const u32 now = engine_now();
+    const u32 now = movement_math::engine_now();
     std::lock_guard<std::mutex> guard(m_lock);
     // A timer in the future gives a huge unsigned difference and moves too.
     if (now - m_state.fear_timer >= start)
@@ -260,7 +258,7 @@ void watchman_group_brain_unit::update1()
     bool summoned = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        summoned = step(*leader, engine_now());
+        summoned = step(*leader, movement_math::engine_now());
     }
     if (summoned)
         tell_listeners();

@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include "ai/scripts/ai_script.h"
-#include "animation/motion/time_tag.h"
-#include "core/archive/u_archive.h"
-#include "core/log/log.h"
 #include "game/monsters/watchman/watchman_brain_unit.h"
 #include "game/monsters/watchman/watchman_group_brain_unit.h"
 #include "game/name_tables.h"
@@ -14,12 +11,6 @@
 #include "vEdiroz/engine/engine_timing.h"
 
 namespace {
-
-bool integer_argument(const ai_script_part::value& v)
-{
-    return v.kind() == uskeleton::variant_s32 || v.kind() == uskeleton::variant_u32 ||
-           v.kind() == uskeleton::variant_u16;
-}
 
 watchman_brain_unit* watchman_of(base_brain_unit* brain)
 {
@@ -205,100 +196,4 @@ ai::scripts watchman_overpower_task::select_script()
         return ai::scr_monster_crit;
     stage = 0;
     return ai::scr_watchman_idle;
-}
-
-int watchman_overpower_task::part_start(const ai_script_part& part)
-{
-    if (part.code == ai::part_overpower_action)
-        return start_overpower_action(part);
-    return ai_scripted_task::part_start(part);
-}
-
-int watchman_overpower_task::part_run(const ai_script_part& part)
-{
-    if (part.code == ai::part_overpower_action)
-        return run_overpower_action();
-    return ai_scripted_task::part_run(part);
-}
-
-int watchman_overpower_task::start_overpower_action(const ai_script_part& part)
-{
-    watchman_brain_unit* brain = brains();
-    if (!brain)
-        return 0;
-    if (!integer_argument(part._data_0))
-        return brain->on_part_failed(*this, "unknown data");
-    switch (part._data_0.as_u32()) {
-    case 0:
-        stage = 0;
-        return brain->on_part_completed(*this, false);
-    case 1: {
-        const str_shared name = brain->overpower_action(stage);
-        if (name.size() == 0)
-            return brain->on_part_failed(*this, "cannot find transition/motion");
-        brain->cur_action(name, 1, 1, 0);
-        if (stage == 0)
-            stage = 3;
-        brain->preconds.reset(ai::precond_overpower);
-        brain->preconds.reset(ai::precond_overpower_clamp);
-        return 0;
-    }
-    default:
-        return brain->on_part_failed(*this, "unknown data 2");
-    }
-}
-
-int watchman_overpower_task::run_overpower_action()
-{
-    watchman_brain_unit* brain = brains();
-    if (!brain)
-        return 0;
-    const str_shared name = brain->overpower_action(stage);
-    if (brain->preconds.test(ai::precond_overpower)) {
-        brain->preconds.reset(ai::precond_overpower);
-        if (name.size() == 0)
-            return brain->on_part_failed(*this, "cannot find transition/motion");
-        brain->cur_action(name, 0, 1, 0);
-        return 0;
-    }
-    if (!brain->is_action_finished(name))
-        return 0;
-    brain->overpower_finished();
-    return brain->on_part_completed(*this, false);
-}
-
-void watchman_overpower_task::on_event(const uskeleton::time_tag& tag)
-{
-    if (ai_map_clamping)
-        return;
-    const str_shared* tags[] = {&events()->shoot_stage_1, &events()->shoot_stage_2, &events()->shoot_stage_3};
-    for (u8 i = 0; i < 3; ++i)
-        if (tag.name == *tags[i])
-            stage = u8(i + 1);
-}
-
-void watchman_overpower_task::load_dynamic()
-{
-    stage = 0;
-    ai_map_clamping = false;
-}
-
-void watchman_overpower_task::load_active(u_archive& in, uobject* body, u16 version)
-{
-    ai_scripted_task::load_active(in, body, version);
-    const u8 saved = in.r_u8(0, "_stage");
-    ai_map_clamping = in.r_bool(0, "_ai_map_clamping");
-    if (saved <= 3) {
-        stage = saved;
-        return;
-    }
-    rlog("! watchman overpower task: saved stage %u is none, read as 0", saved);
-    stage = 0;
-}
-
-void watchman_overpower_task::save_active(u_archive& out, uobject* body)
-{
-    ai_scripted_task::save_active(out, body);
-    out.w_u8(0, "_stage", "u8", stage);
-    out.w_bool(0, "_ai_map_clamping", "bool", ai_map_clamping);
 }

@@ -17,10 +17,7 @@
 //
 // watchman_overpower_task: being overpowered, crits and the too-close
 // reaction; active while one of their preconditions is set, or while its
-// stage (0 none, 1 to 3 by the "shoot_stage_1" to "shoot_stage_3" tags of
-// the overpower motion, 3 also once an overpower action started) is not 0.
-// Its saved data: "_stage" (u8; above 3 loads as 0 with a "!" line), then
-// "_ai_map_clamping" (bool).
+// stage (monster_overpower_task.h) is not 0.
 //
 // Both embedded tasks refuse activation when either of the task manager's
 // arguments (controlled, dead) is non-zero.
@@ -28,14 +25,12 @@
 // Threads: the brain's thread.
 
 #include "ai/tasks/ai_scripted_task.h"
+#include "game/monsters/monster_overpower_task.h"
 #include "game/monsters/monster_scripted_task.h"
 
 class watchman;
 class watchman_brain_unit;
 class watchman_group_brain_unit;
-namespace uskeleton {
-struct time_tag;
-}
 
 class watchman_scripted_task : public monster_scripted_task {
 public:
@@ -74,28 +69,15 @@ public:
     watchman_brain_unit* brains() const;
 };
 
-class watchman_overpower_task : public ai_scripted_task {
+class watchman_overpower_task : public monster_overpower_task {
 public:
     int can_be_active(int controlled, int dead) const override;
-    // The overpower motion's stage tags.
-    void on_event(const uskeleton::time_tag& tag);
-    // A level placement starts with neither a stage nor a clamp.
-    void load_dynamic();
-    int part_start(const ai_script_part& part) override;
-    int part_run(const ai_script_part& part) override;
-    void load_active(u_archive& in, uobject* body, u16 version) override;
-    void save_active(u_archive& out, uobject* body) override;
-    const char* debug_info() const override { return "overpower"; }
     ai::scripts select_script() override;
-    // No standing script: the task gives way when its choice is none.
-    ai::scripts default_script() const override { return ai::scr_none; }
     watchman_brain_unit* brains() const;
 
-    u8 stage = 0;
-    bool ai_map_clamping = false;
+protected:
+    const char* kind_name() const override { return "watchman"; }
 
 private:
     bool too_close_in_melee() const;
-    int start_overpower_action(const ai_script_part& part);
-    int run_overpower_action();
 };
