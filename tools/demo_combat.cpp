@@ -103,8 +103,8 @@
 // their corner until then, circle the player with one attacker at a time,
 // and two shot dead put the pack in fear ("demo_combat: the watchman pack
 // went from model 1 to fear (3)", tools/lib/demo/monsters/
-// demo_watchman_pack.h); last the level changes to the second
-// demo level, whose harpy leaps from perch to perch over the perches'
+// demo_watchman_pack.h); last the level changes to the second demo level,
+// whose harpy leaps from perch to perch over the perches'
 // links until it is killed and falls ("demo_combat: the harpy leapt
 // between covers N times and fell when killed",
 // tools/lib/demo/monsters/demo_harpy_flight.h);

@@ -30,7 +30,7 @@
 #include "level/demo/demo_squad.h"
 #include "level/demo/demo_harpy.h"
 #include "level/demo/demo_ziruvers.h"
-#include "level/demo/demo_watchmen.h"
+#include "level/demo/monsters/demo_watchmen.h"
 #include "level/npc_script_writer.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_hurt_zone.h"

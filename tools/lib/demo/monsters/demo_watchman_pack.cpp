@@ -10,7 +10,7 @@
 #include "game/monsters/watchman/watchman.h"
 #include "game/monsters/watchman/watchman_brain_unit.h"
 #include "game/monsters/watchman/watchman_group_brain_unit.h"
-#include "level/demo/demo_watchmen.h"
+#include "level/demo/monsters/demo_watchmen.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "vEdiroz/engine/cengine.h"
@@ -90,7 +90,7 @@ void run_hunt(void (*frame)(), const pack_view& view, cplayer& player, int frame
     for (watchman* body : view.bodies)
         body->friend_type = demo_enemy_friend_type;
     const _vec3<float> centre = {demo_watchmen_position[0], 0, demo_watchmen_position[2]};
-    place_player(player, {centre.x, 0, centre.z + 8}, centre);
+    place_player(player, {centre.x + 8, 0, centre.z}, centre);
     out.circled = frames_until(frame, view, frame_limit, [&] { return circling(view, &player, out.aggressors); });
     out.first_model = view.pack->pack_model();
     for (u32 m = 0; m < 3; ++m) {

@@ -1,8 +1,8 @@
 #pragma once
 // The demo hall's watchman pack hunts the player and breaks: the three
 // watchmen of the level's squad "demo_watchmen" (a watchman pack), held
-// until this scene and of the player's friend type, turn hostile and are
-// let go with the player 8 m before them (along +z, the way they face),
+// until this scene and of no friend type, turn hostile and are let go
+// with the player 8 m before them (along +x, the way they face),
 // facing them; frames run until all three hold the player as their enemy,
 // have taken the pack's model 1 (one attacker at a time) and one of them
 // is the aggressor. Then the rifle shoots one until it falls (the pack

@@ -1,6 +1,5 @@
-#include "level/demo/demo_watchmen.h"
+#include "level/demo/monsters/demo_watchmen.h"
 
-#include "demo/demo_sight.h"
 #include "level/demo/demo_monster.h"
 #include "models/monster_model_writer.h"
 #include "objects/spawning/clsid.h"
@@ -16,7 +15,9 @@ watchman_fields demo_watchman_fields()
     fields.fear_start_time = 300;
     fields.fear_distance = 40;
     fields.fear_time = 30000;
-    fields.roar_start_time = 5000;
+    // The survivors roar at the group change when they take it up, which
+    // may wait for a leap aside they are making.
+    fields.roar_start_time = 20000;
     return fields;
 }
 
@@ -24,12 +25,14 @@ std::vector<entity_fields> demo_watchman_entities()
 {
     std::vector<entity_fields> pack;
     for (u32 i = 0; i < 3; ++i) {
-        const float position[3] = {demo_watchmen_position[0] - 2.0f + 2.0f * float(i), 0,
-                                   demo_watchmen_position[2] - (i == 1 ? 1.5f : 0.0f)};
+        const float position[3] = {demo_watchmen_position[0], 0, demo_watchmen_position[2] - 1.5f + 1.5f * float(i)};
         const entity_spawn_fields spawn = {
-            .health = demo_watchman_health, .friend_type = demo_player_friend_type, .physics_flags = 0x40};
+            .health = demo_watchman_health, .friend_type = demo_watchmen_neutral, .physics_flags = 0x40};
         entity_fields body = gameplay_entity(demo_watchman_ids[i], demo_watchman_names[i], demo_monster_model_name,
                                              position, spawn, "WATCHMAN");
+        // Facing +x: a quarter turn about the vertical axis.
+        body.object.pose[0][0] = 0, body.object.pose[0][2] = -1;
+        body.object.pose[2][0] = 1, body.object.pose[2][2] = 0;
         npc_level_fields npc;
         npc.brain_base.group = demo_watchmen_squad;
         npc.brain_base.in_squad = true;
