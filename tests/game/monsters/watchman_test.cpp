@@ -365,8 +365,9 @@ TEST_F(watchman_world, the_saved_brain_keeps_its_hold_aloof_type_and_stage)
         EXPECT_TRUE(brain->hold_aloof);
         EXPECT_EQ(brain->watchman_cur_type, c.loaded_type);
         EXPECT_EQ(brain->overpower_task.stage, c.loaded_stage);
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.has(c.line));
+        }
     }
 }
 
@@ -638,10 +639,12 @@ TEST_F(watchman_world, the_overpower_task_runs_its_stages)
         EXPECT_EQ(task.part_start(part), c.ended);
         EXPECT_EQ(task.stage, c.stage_after);
         EXPECT_EQ(brain->current_action.name, c.action ? str_shared(c.action) : str_shared());
-        if (c.action)
+        if (c.action) {
             EXPECT_FALSE(brain->preconds.test(ai::precond_overpower));
-        if (c.failure)
+        }
+        if (c.failure) {
             EXPECT_STREQ(task.fail_reason(), c.failure);
+        }
     }
 }
 
