@@ -847,6 +847,11 @@ check_demo_combat() {
     expect "$combat_log" 'the demo ziruver pack did not hunt the player with one aggressor at a time' \
         'demo_combat: the ziruver' \
         -E '^demo_combat: the ziruver pack hunted the player, demo_ziruver_[01] its aggressor, then demo_ziruver_[01]$'
+    # The hall's three watchmen circle the player with one attacker at a
+    # time; two shot dead, the second close to the pack after the survivors'
+    # roar, put the pack in fear (demo_watchman_pack.h).
+    expect "$combat_log" 'the demo watchman pack did not go from one attacker to fear' 'demo_combat: the watchman' \
+        -xF 'demo_combat: the watchman pack went from model 1 to fear (3)'
     expect "$combat_log" 'the demo ziruvers did not fall into crits and die to the rifle' 'demo_combat: ' \
         -E '^demo_combat: 2 ziruvers fell into crits [1-9][0-9]* times and died after [1-9][0-9]* hits$'
     # The woken dark chases the player along the hall's navigation mesh and

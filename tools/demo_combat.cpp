@@ -99,8 +99,12 @@
 // aggressor, then demo_ziruver_M", "demo_combat: 2 ziruvers fell into crits
 // N times and died after M hits", tools/lib/demo/monsters/demo_ziruver_pack.h),
 // and the monsters that bit and died are counted ("demo_combat: 3 monsters
-// bit the player M times and died"); last the level changes to the second
-// demo level, whose harpy leaps from perch to perch over the perches'
+// bit the player M times and died"); the hall's three watchmen, held in
+// their corner until then, circle the player with one attacker at a time,
+// and two shot dead put the pack in fear ("demo_combat: the watchman pack
+// went from model 1 to fear (3)", tools/lib/demo/monsters/
+// demo_watchman_pack.h); last the level changes to the second demo level,
+// whose harpy leaps from perch to perch over the perches'
 // links until it is killed and falls ("demo_combat: the harpy leapt
 // between covers N times and fell when killed",
 // tools/lib/demo/monsters/demo_harpy_flight.h), and whose small aqua male
@@ -130,6 +134,7 @@
 #include "demo/monsters/demo_monster_wake.h"
 #include "demo/monsters/demo_aqua_male_hide.h"
 #include "demo/monsters/demo_harpy_flight.h"
+#include "demo/monsters/demo_watchman_pack.h"
 #include "demo/monsters/demo_ziruver_female_shot.h"
 #include "demo/monsters/demo_ziruver_pack.h"
 #include "demo/demo_shotguns.h"
@@ -258,6 +263,8 @@ int run()
     }
     // Bullets hurt the player only in soldier B's fight below.
     vfx::keep_player_bulletproof(true);
+    // The watchmen stand in their corner until their hunt.
+    vfx::hold_demo_watchmen(true);
     log_add_callback(count_alert_echoes);
     log_add_callback(count_reached_echoes);
     // Soldier B walks its round by the far wall from the level's start.
@@ -294,6 +301,7 @@ int run()
     static const char* const biters[] = {"demo_dark", "demo_ziruver_0", "demo_ziruver_1", nullptr};
     (void)vfx::print_demo_bites_summary(biters);
     vfx::keep_player_bulletproof(true);
+    (void)vfx::print_demo_watchman_hunt(vfx::hunt_with_demo_watchmen(vfx::demo_frame, 1200));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

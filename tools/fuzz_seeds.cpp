@@ -2461,6 +2461,38 @@ void ziruver_female_state_seeds(seed_folder& seeds)
     }
 }
 
+// A watchman as a saved object: the dark's rows' form, its brain's state,
+// then its hold-aloof flag and type (2, and 9: none, read as 0), then its
+// overpower task's (as the ziruver's) with the stages 3 and 9 (none).
+void watchman_state_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_WATCHMAN);
+    const struct {
+        u8 type, stage;
+    } rows[] = {{2, 3}, {9, 9}};
+    for (const auto& row : rows) {
+        const u8 type = row.type, stage = row.stage;
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 931});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [&](u_archive& brain) {
+                                       vfx::write_monster_brain_active(brain, {});
+                                       brain.w_bool(0, "_hold_aloof", "bool", true);
+                                       brain.w_u8(0, "watchman_cur_type", "u8", type);
+                                       brain.w_u32(0, "_part_stage", "u32", 0);
+                                       brain.w_bool(0, "has_script", "bool", false);
+                                       brain.w_u32(0, "_part_idx", "u32", 0);
+                                       brain.w_bool(0, "_locked", "bool", false);
+                                       brain.w_u8(0, "_stage", "u8", stage);
+                                       brain.w_bool(0, "_ai_map_clamping", "bool", false);
+                                   }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
 // The monsters' class records: the demo hall's, one with long name lists,
 // the lurker's, and one cut inside its first name list.
 void monster_class_seeds(seed_folder& seeds)
@@ -2473,6 +2505,11 @@ void monster_class_seeds(seed_folder& seeds)
     seeds.add("monster_params", vfx::monster_static_record({.caption = "DARK"}, {}, lists));
     seeds.add("monster_params", vfx::lurker_static_record({.caption = "LURKER"}, lists, {}));
     seeds.add("monster_params", vfx::watchman_static_record({.caption = "WATCHMAN"}, lists, {}));
+    seeds.add("monster_params",
+              vfx::watchman_static_record({.caption = "WATCHMAN"}, {},
+                                          {.avoid_angle = 45, .avoid_cooldown = 1000, .avoid_melee_cooldown = 2000,
+                                           .avoid_time = 3000, .fear_distance = 5, .fear_time = 8000,
+                                           .fear_dhealth = 20}));
     seeds.add("monster_params", vfx::ameba_static_record({.version = 27, .caption = "AMEBA"}, lists, {}));
     seeds.add("monster_params", vfx::harpy_static_record({.caption = "HARPY"}, {}, {}));
     // The arahind: its record as written, and seven light timeouts.
@@ -8154,6 +8191,7 @@ int main(int argc, char** argv)
     ziruver_state_seeds(seeds);
     lurker_state_seeds(seeds);
     ziruver_female_state_seeds(seeds);
+    watchman_state_seeds(seeds);
     npc_state_seeds(seeds);
     npc_class_seeds(seeds);
     monster_class_seeds(seeds);

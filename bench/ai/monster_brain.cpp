@@ -9,8 +9,12 @@
 // female's cone shot, which runs per attack tag in fights: its receivers for
 // 32 humans (the sound-path test against the range, the seen-within test and
 // the hit record delivered) against a plain loop making the same distance
-// and time tests and writing the same record. The counter "ratio" is ours
-// over the peer's (least times of the runs).
+// and time tests and writing the same record. And the watchman pack's
+// step, which the squad update runs often in fights: update1 of a pack of
+// eight hunting watchmen after a death (the model, radius and phase handed
+// to each), against a plain loop assigning the same model, radius, phase,
+// bit and melee window to eight structs. The counter "ratio" is ours over
+// the peer's (least times of the runs).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +23,8 @@
 
 #include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/watchman/watchman_brain_unit.h"
+#include "game/monsters/watchman/watchman_group_brain_unit.h"
 #include "game/monsters/ziruver_female/ziruver_female.h"
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
@@ -291,6 +297,91 @@ void cone_shot(benchmark::State& state)
     g_entities = nullptr;
 }
 BENCHMARK(cone_shot)->Unit(benchmark::kMicrosecond);
+
+// One pack member as plain values, reached as the squad's table reaches
+// its members: through a weak reference to its body.
+struct plain_member {
+    gtl::weak_ptr<uobject> body;
+    bool hunting;
+    u8 model;
+    float radius, phase;
+    u32 bits[5];
+    u32 melee_until;
+};
+
+void plain_hand_out(plain_member* members, u32 n, u8 model, float radius, u32 now)
+{
+    const float step = 100.0f / float(n);
+    float phase = step / 2;
+    for (u32 i = 0; i < n; ++i, phase += step) {
+        plain_member& m = members[i];
+        uobject* body = m.body.get();
+        if (!body || !body->dcast_watchman() || !m.hunting)
+            continue;
+        m.phase = phase;
+        m.radius = radius;
+        m.model = model;
+        m.bits[ai::precond_group_state_changed >> 5] |= 1u << (ai::precond_group_state_changed & 31);
+        m.melee_until = ai::deadline(now, 700);
+    }
+}
+
+void pack_update1(benchmark::State& state)
+{
+    using watchman_body = uobject_t<watchman, 0, 25>;
+    constexpr u32 members = 8;
+    entities_core registry;
+    g_entities = &registry;
+    watchman::static_params record;
+    record.aggressive_orbit_radius = 6;
+    record.group_model_updated_time = 700;
+    gtl::intrusive_ptr<dark_body> foe{new dark_body};
+    foe->health = 100;
+    gtl::intrusive_ptr<watchman_group_brain_unit> pack(new watchman_group_brain_unit(str_shared("pack")));
+    pack->construct();
+    std::vector<gtl::intrusive_ptr<watchman_body>> bodies;
+    for (u32 i = 0; i < members; ++i) {
+        bodies.emplace_back(new watchman_body);
+        bodies.back()->health = 100;
+        bodies.back()->params = &record;
+        bodies.back()->_construct();
+        watchman_brain_unit* brain = bodies.back()->watchman_brains();
+        (void)pack->members().add(bodies.back().get(), brain);
+        brain->group = pack;
+        brain->enemy = gtl::weak_ptr<uobject>(foe.get());
+    }
+    plain_member plain[members] = {};
+    for (u32 i = 0; i < members; ++i)
+        plain[i] = {gtl::weak_ptr<uobject>(bodies[i].get()), true, 0, 0, 0, {}, 0};
+    float sum = 0;
+    bench::paired_times times;
+    for (auto _ : state) {
+        const double mine = bench::thread_time([&] {
+            for (u32 r = 0; r < rounds; ++r) {
+                pack->set_state({.flags = watchman_group_brain_unit::flag_died});
+                pack->update1();
+            }
+        });
+        const double theirs = bench::thread_time([&] {
+            for (u32 r = 0; r < rounds; ++r) {
+                plain_hand_out(plain, members, 2, 6.0f, r);
+                benchmark::ClobberMemory();
+            }
+        });
+        for (const plain_member& m : plain)
+            sum += m.phase;
+        benchmark::DoNotOptimize(sum);
+        times.add(mine, theirs);
+    }
+    state.counters["ratio"] = times.ratio();
+    for (auto& body : bodies) {
+        body->watchman_brains()->group = nullptr;
+        body->params = nullptr;
+    }
+    bodies.clear();
+    g_entities = nullptr;
+}
+BENCHMARK(pack_update1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

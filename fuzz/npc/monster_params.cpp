@@ -22,6 +22,7 @@
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/lurker/lurker.h"
 #include "game/monsters/plain_monsters.h"
+#include "game/monsters/watchman/watchman.h"
 #include "game/monsters/ziruver_female/ziruver_female.h"
 
 namespace {

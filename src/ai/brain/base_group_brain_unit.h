@@ -24,6 +24,7 @@
 class base_brain_unit;
 class ziruver_group_brain_unit;
 class lurker_group_brain_unit;
+class watchman_group_brain_unit;
 
 // The squad brain's explosive rule: the time left until the fuse's end
 // the registering member's view read (0 without one, or once it passed).
@@ -61,6 +62,8 @@ public:
     virtual ziruver_group_brain_unit* is_ziruver_group_brain() { return nullptr; }
     // The cast to the lurkers' squad.
     virtual lurker_group_brain_unit* is_lurker_group_brain() { return nullptr; }
+    // The cast to the watchmen's pack.
+    virtual watchman_group_brain_unit* is_watchman_group_brain() { return nullptr; }
 
 protected:
     agent_manager_memory* create_memory_manager() override;

@@ -302,6 +302,18 @@ base_group_brain_unit* monster_brain_unit::megabrain(int unused) const
     return pack ? is_valid_group_brain(pack) : nullptr;
 }
 
+str_shared monster_brain_unit::overpower_action(u8 stage) const
+{
+    static const str_shared shortly("overpower_short"), medium("overpower_medium"), longer("overpower_long"),
+        plain("overpower");
+    switch (stage) {
+    case 1: return shortly;
+    case 2: return medium;
+    case 3: return longer;
+    default: return plain;
+    }
+}
+
 bool monster_brain_unit::restart_cooldown() const
 {
     if (!owner_monster || owner_monster->health <= 0.01f)

@@ -46,6 +46,7 @@ class aqua_female_brain_unit;
 class aqua_male_base_brain_unit;
 class lurker_brain_unit;
 class arahind_brain_unit;
+class watchman_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -86,6 +87,7 @@ public:
     virtual aqua_male_base_brain_unit* is_aqua_male_brains() { return nullptr; }
     virtual lurker_brain_unit* is_lurker_brains() { return nullptr; }
     virtual arahind_brain_unit* is_arahind_brain_unit() { return nullptr; }
+    virtual watchman_brain_unit* is_watchman_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 
@@ -104,7 +106,8 @@ public:
     u32 on_role(u32 old_role, u32 new_role) override;
     bool overfought() const override;
     u32 group_model() const override { return group_model_value; }
-    void group_model(u8 model);
+    // The pack kinds add their own rules of which model a brain may take.
+    virtual void group_model(u8 model);
     virtual void on_new_group_model() {}
     // The pack decides the role; default without "group_behavior" or a pack
     // brain. A recorded melee attack's fall-off is judged first.
@@ -126,6 +129,10 @@ public:
     virtual bool crit_cooldown_started() const { return false; }
     bool restart_cooldown() const;
     void overpower_finished() { crit_time = 0; }
+    // The overpower action of a stage: 1 "overpower_short", 2
+    // "overpower_medium", 3 "overpower_long", any other "overpower" (the
+    // kinds with windows of their own put theirs first).
+    virtual str_shared overpower_action(u8 stage) const;
     void reset_turn_on_place_mark()
     {
         if (turn_on_place_mark == 1)
@@ -224,6 +231,9 @@ public:
 
 protected:
     const monster::static_params& statics() const;
+    // The owner's animation parameter `index` (skipped when absent or past
+    // its table).
+    void write_param(u16 index, float value);
 
 private:
     bool owner_alive() const;
@@ -246,7 +256,4 @@ private:
     base_group_brain_unit* group_part_pack(base_task& task);
     int part_group_approach(base_task& task);
     int part_group_revolve(base_task& task);
-    // The owner's animation parameter `index` (skipped when absent or past
-    // its table).
-    void write_param(u16 index, float value);
 };

@@ -13,6 +13,7 @@
 #include "game/monsters/plain_bodies.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/rat.h"
+#include "game/monsters/watchman/watchman.h"
 #include "game/monsters/ziruver/ziruver.h"
 #include "game/monsters/ziruver_female/ziruver_female.h"
 #include "game/npc/simple.h"

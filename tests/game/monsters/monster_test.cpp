@@ -855,7 +855,7 @@ TEST(monster_records, the_watchmans_fields_follow_the_monsters_and_its_avoid_coo
     // and saved raised.
     const struct {
         u32 cooldown, melee, time, loaded;
-    } raises[] = {{500, 400, 800, 800}, {500, 1200, 800, 1200}, {2000, 1200, 800, 2000}};
+    } raises[] = {{500, 400, 800, 800}, {500, 1200, 800, 1200}, {2000, 1200, 800, 2000}, {1000, 2000, 3000, 3000}};
     for (const auto& r : raises) {
         SCOPED_TRACE(r.cooldown);
         const vfx::bytes file = vfx::watchman_static_record(

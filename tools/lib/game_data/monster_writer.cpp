@@ -43,6 +43,12 @@ void write_monster_brain_level_data(u_archive& out, const monster_brain_level_fi
     out.w_fp32(0, "monster_fast_legs_ang_vel", "fp32", fields.fast_legs_ang_vel);
 }
 
+void write_watchman_brain_level_data(u_archive& out, const monster_brain_level_fields& fields, u8 type)
+{
+    write_monster_brain_level_data(out, fields);
+    out.w_u8(0, "watchman_type", "u8", type);
+}
+
 void write_monster_brain_active(u_archive& out, const monster_brain_active_fields& fields)
 {
     out.w_u32(0, "_cur_task", "u32", fields.cur_task);

@@ -199,6 +199,9 @@ struct monster_brain_level_fields {
           fast_legs_ang_vel = 3.0f;
 };
 void write_monster_brain_level_data(u_archive& out, const monster_brain_level_fields& fields);
+// The watchman brain's level data: the monster brain's, then the u8
+// "watchman_type" (0 never calls reinforcements; 1, 2 call them).
+void write_watchman_brain_level_data(u_archive& out, const monster_brain_level_fields& fields, u8 type);
 
 // The monster brain's save state: the base brain's "_cur_task", then its
 // own keys in order. The pose follows "flags0" only with bit 0 (write it

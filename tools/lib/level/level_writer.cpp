@@ -31,6 +31,7 @@
 #include "demo/monsters/demo_aqua_males.h"
 #include "level/demo/demo_harpy.h"
 #include "level/demo/demo_ziruvers.h"
+#include "level/demo/monsters/demo_watchmen.h"
 #include "level/npc_script_writer.h"
 #include "level/demo/demo_handcar.h"
 #include "level/demo/demo_hurt_zone.h"
@@ -187,6 +188,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_monster_static_data(config);
     add_demo_rat_static_data(config);
     add_demo_ziruver_static_data(config);
+    add_demo_watchman_static_data(config);
     add_demo_yard_monster_static_data(config);
     add_demo_aqua_male_static_data(config);
     add_demo_weapon_static_data(config);
@@ -1000,6 +1002,8 @@ std::vector<entity_fields> demo_level_entities()
     entities.push_back(demo_gunner_mark_entity());
     for (entity_fields& ziruver : demo_ziruver_entities())
         entities.push_back(std::move(ziruver));
+    for (entity_fields& watchman : demo_watchman_entities())
+        entities.push_back(std::move(watchman));
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())

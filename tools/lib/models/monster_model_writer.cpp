@@ -18,6 +18,11 @@ skeleton_file demo_monster_skeleton()
     file.params.push_back({"passive", 0, 1, 0});
     file.params.push_back({"turn_on_place", 0, 1, 0});
     file.params.push_back({"mode", 0, 3, 0});
+    // The watchman's: its avoid and pack phase, its turn and distance to
+    // the enemy when it calls reinforcements.
+    file.params.push_back({"state", 0, 1000, 0});
+    file.params.push_back({"turn_yaw", -180, 180, 0});
+    file.params.push_back({"dist", 0, 100, 0});
     file.collections = {{"stand", "demo_monster", {{"idle", 1.0f}, {"walk", 1.0f}}}};
     return file;
 }
@@ -36,6 +41,13 @@ physics_model demo_monster_physics()
     return bone_box_physics(demo_monster_hit_bone, 60, {0.3f, 0.9f, 0.3f}, {0, 1.0f, 0});
 }
 
+motion_file demo_monster_tagged_motion(bool looped, std::vector<motion_tag> tags)
+{
+    motion_file motion = demo_motion(looped);
+    motion.tags = std::move(tags);
+    return motion;
+}
+
 motion_file demo_monster_throw_motion()
 {
     motion_file motion = demo_motion(false);
@@ -47,9 +59,17 @@ bool write_demo_monster_model(const std::filesystem::path& tree)
 {
     const std::filesystem::path motions = tree / "content" / "motions" / "demo_monster";
     const std::vector<std::pair<const char*, motion_file>> files = {
-        {"idle", demo_motion(false)},    {"walk", demo_motion(true)},     {"run", demo_motion(true)},
+        {"idle", demo_motion(false)},    {"walk", demo_motion(true)},
+        // A watchman running at its enemy leaps aside when the enemy is off
+        // to one side.
+        {"run", demo_monster_tagged_motion(true, {{0.5f, "jump_avoid", 0}})},
         {"attack_0", demo_motion(false)}, {"attack_1", demo_motion(false)}, {"attack_throw", demo_monster_throw_motion()},
         {"melee_attack_0", demo_motion(false)}, {"melee_attack_1", demo_motion(false)},
+        // The watchman's pack: its roar, fear, jump back, leap aside and
+        // reinforcement call.
+        {"roar", demo_motion(false)}, {"fear", demo_motion(false)}, {"jumpback", demo_motion(false)},
+        {"avoid", demo_motion(false)},
+        {"get_reinforcements", demo_monster_tagged_motion(false, {{0.5f, "summon_wath", 0}})},
     };
     for (const auto& [name, motion] : files)
         if (!write_file(motions / (std::string(name) + ".m2"), motion_file_bytes(motion)))

@@ -5,14 +5,18 @@
 // height), the animation parameters "passive", "turn_on_place" and "mode"
 // after the body's, and the motion folder "demo_monster": "idle", "walk",
 // "run", "attack_0", "attack_1", "attack_throw", whose "grenade" tag at
-// half its cycle is where a monster throws what it carries, and the two
-// bites the ziruvers alternate, "melee_attack_0" and "melee_attack_1". Its physics
+// half its cycle is where a monster throws what it carries, the two
+// bites the ziruvers alternate, "melee_attack_0" and "melee_attack_1", and
+// the watchman's: its parameters "state", "turn_yaw" and "dist", the
+// "jump_avoid" tag of "run", "roar", "fear", "jumpback", "avoid" and
+// "get_reinforcements" with its "summon_wath" tag. Its physics
 // model "demo_monster" is one box the body's height on the head bone, so
 // that bullets meet its collision form (and every hit lands on the head).
 //
 // Tools code: plain values in, files out.
 
 #include <filesystem>
+#include <vector>
 
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
@@ -32,6 +36,8 @@ physics_model demo_monster_physics();
 model_file demo_monster_model();
 // The motion with the "grenade" tag.
 motion_file demo_monster_throw_motion();
+// The demo motion (looped or not) with the given time tags.
+motion_file demo_monster_tagged_motion(bool looped, std::vector<motion_tag> tags);
 
 // "content/meshes/demo_monster.skeleton.bin", ".model" and the motions in
 // "content/motions/demo_monster/" below the tree. False, with a line on

@@ -21,8 +21,7 @@ u32 engine_now()
 struct action_names {
     str_shared melee_0{"melee_attack_0"}, melee_1{"melee_attack_1"};
     str_shared flinch{"big_flinch_ex"}, flinch_jump{"big_flinch_ex_jump"};
-    str_shared jump{"overpower_jump"}, shortly{"overpower_short"}, medium{"overpower_medium"},
-        longer{"overpower_long"}, plain{"overpower"};
+    str_shared jump{"overpower_jump"};
 };
 
 const action_names& names()
@@ -132,15 +131,7 @@ void ziruver_brain_unit::preserve_preconds(const ai::preconds& old, ai::preconds
 
 str_shared ziruver_brain_unit::overpower_action(u8 stage) const
 {
-    const action_names& n = names();
-    if (in_jump_crit_window())
-        return n.jump;
-    switch (stage) {
-    case 1: return n.shortly;
-    case 2: return n.medium;
-    case 3: return n.longer;
-    default: return n.plain;
-    }
+    return in_jump_crit_window() ? names().jump : monster_brain_unit::overpower_action(stage);
 }
 
 str_shared ziruver_brain_unit::trans_action(const str_shared& action)

@@ -74,7 +74,7 @@ public:
     // ---- actions ----
     // "overpower_jump" inside the window; else by stage "overpower_short",
     // "overpower_medium", "overpower_long", or "overpower".
-    str_shared overpower_action(u8 stage) const;
+    str_shared overpower_action(u8 stage) const override;
     str_shared trans_action(const str_shared& action);
     void target_action_request(const str_shared& name, int a, int b) override;
 

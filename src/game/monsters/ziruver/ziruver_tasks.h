@@ -22,12 +22,10 @@
 
 #include "ai/tasks/ai_scripted_task.h"
 #include "core/strings/str_shared.h"
+#include "game/monsters/monster_overpower_task.h"
 #include "game/monsters/monster_scripted_task.h"
 
 class ziruver_brain_unit;
-namespace uskeleton {
-struct time_tag;
-}
 
 class ziruver_scripted_task : public monster_scripted_task {
 public:
@@ -37,37 +35,29 @@ public:
     ziruver_brain_unit* brains() const;
 };
 
-class ziruver_overpower_task : public ai_scripted_task {
+class ziruver_overpower_task : public monster_overpower_task {
 public:
     static constexpr u8 stage_jump_crit = 255;
 
     int can_be_active(int controlled, int dead) const override;
     using ai_scripted_task::on_deactivate;
     void on_deactivate(int reason) override;
-    // The body's time tags and signals, as the brain hands them on.
-    void on_event(const uskeleton::time_tag& tag);
+    // The body's signals, as the brain hands them on.
     void on_signal(const str_shared& signal);
     // A clamp onto the AI map: unless one is already held or the motion
     // got to its last stage, the clamp's overpower script is asked for
     // and the brain thinks again a second sooner.
     void on_ai_map_clamp();
-    // A level placement starts with neither a stage nor a clamp.
-    void load_dynamic();
-    int part_start(const ai_script_part& part) override;
     int part_run(const ai_script_part& part) override;
-    void load_active(u_archive& in, uobject* body, u16 version) override;
-    void save_active(u_archive& out, uobject* body) override;
-    const char* debug_info() const override { return "overpower"; }
     ai::scripts select_script() override;
-    // No standing script: the task gives way when its choice is none.
-    ai::scripts default_script() const override { return ai::scr_none; }
     ziruver_brain_unit* brains() const;
 
-    u8 stage = 0;
-    bool ai_map_clamping = false;
+protected:
+    const char* kind_name() const override { return "ziruver"; }
+    bool known_stage(u8 saved) const override { return saved <= 3 || saved == stage_jump_crit; }
+    // The action asked for is the one the brain holds.
+    bool action_done(const monster_brain_unit& brain, const str_shared& name) const override;
 
 private:
-    int start_overpower_action(const ai_script_part& part);
-    int run_overpower_action(const ai_script_part& part);
     int run_set_action(const ai_script_part& part);
 };
