@@ -142,8 +142,9 @@ public:
     // tired near a live enemy; false otherwise.
     bool slow_speed(u8& type) const;
     // "big_flinch_exlplison" for an explosion, the short and the long
-    // overpower by turns for an overpower, else empty.
-    str_shared overpower_action(u8 kind) const;
+    // overpower by turns for an overpower, else empty: the small male's
+    // own overpower task asks it by the kind of hit, not by stage.
+    str_shared overpower_action(u8 kind) const override;
 
     // ---- the parts (aqua_male_small_brain_parts.cpp) ----
     int part_start(base_task& task, const ai_script_part& part) override;
