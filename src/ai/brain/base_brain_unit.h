@@ -874,9 +874,13 @@ public:
     gtl::weak_ptr<uobject> prv_enemy;
     gtl::weak_ptr<uobject> enemy;
     // Who locked the owner as its enemy (a melee attacker); empty for
-    // nobody. Written and read by the owner's body under its body lock
-    // (the attackers' brains run on other workers).
+    // nobody. Written by the owner's body under its body lock, with its
+    // identity beside it for the other bodies' brains, which ask from
+    // their own workers whether the owner is locked and by whom (only
+    // compared, never followed; an attacker removed from the level before
+    // it let go still counts until it is replaced or let go).
     gtl::weak_ptr<uobject> locked_enemy;
+    std::atomic<const uobject*> locked_enemy_identity{nullptr};
     ground::pos enemy_node = ground::pos::invalid();
     _vec3<float> enemy_pos = {0, 0, 0};
     _vec3<float> enemy_valid_pos = {0, 0, 0};

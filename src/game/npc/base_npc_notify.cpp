@@ -93,35 +93,38 @@ base_npc::object_ref base_npc::enemy() const
     return brain ? brain->enemy : object_ref();
 }
 
-// Read under the body's lock: another body's melee attack, on another
-// worker, may be locking this one as its enemy meanwhile.
+// Read by identity: another body's melee attack, on another worker, may be
+// locking this one as its enemy meanwhile.
 bool base_npc::locked_as_enemy() const
 {
-    threading::owner_spin_lock::holder hold(body_lock);
     const base_brain_unit* brain = base_brains();
-    return brain && brain->locked_enemy.get();
+    return brain && brain->locked_enemy_identity.load(std::memory_order_acquire);
 }
 
 bool base_npc::locked_as_enemy(const object_ref& object) const
 {
-    threading::owner_spin_lock::holder hold(body_lock);
     const base_brain_unit* brain = base_brains();
-    return brain && brain->locked_enemy.get() && brain->locked_enemy.get() == object.get();
+    const uobject* who = brain ? brain->locked_enemy_identity.load(std::memory_order_acquire) : nullptr;
+    return who && who == object.get();
 }
 
 void base_npc::lock_as_enemy(const object_ref& object)
 {
     threading::owner_spin_lock::holder hold(body_lock);
-    if (base_brain_unit* brain = base_brains())
+    if (base_brain_unit* brain = base_brains()) {
         brain->locked_enemy = object;
+        brain->locked_enemy_identity.store(object.get(), std::memory_order_release);
+    }
 }
 
 void base_npc::unlock_as_enemy(const object_ref& object)
 {
     (void)object;
     threading::owner_spin_lock::holder hold(body_lock);
-    if (base_brain_unit* brain = base_brains())
+    if (base_brain_unit* brain = base_brains()) {
         brain->locked_enemy.reset();
+        brain->locked_enemy_identity.store(nullptr, std::memory_order_release);
+    }
 }
 
 bool base_npc::ground_pos(ground::pos& out) const

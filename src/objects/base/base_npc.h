@@ -1352,8 +1352,8 @@ public:
     }
     // The body's own lock: calls into its brain from a station are made
     // under it (a thread that holds it goes on without taking it again),
-    // and other bodies lock it as their enemy and ask for that under it.
-    mutable threading::owner_spin_lock body_lock;
+    // and other bodies lock it as their enemy under it.
+    threading::owner_spin_lock body_lock;
     // The body's second lock word (the brain's locked enemy and cover).
     void* game_shared_lock() override { return &body_lock; }
 

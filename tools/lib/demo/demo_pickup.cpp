@@ -70,8 +70,10 @@ void run_frames(cplayer& player, void (*frame)(), int count)
 }
 
 // The player's view turned, its pickup needs passes whose rays have run
-// (on the task pool) before an item counts as seen: frames until `name` is
-// the nearest item, at most `limit`.
+// (on the task pool, after the NPCs' sight rays of the frame) before an
+// item counts as seen: frames until `name` is the nearest item, at most
+// `limit` (on an idle machine frames are short and the hall's NPCs many,
+// so 300 were once too few).
 void run_frames_until_nearest(cplayer& player, void (*frame)(), const char* name, int limit)
 {
     for (int i = 0; i < limit && nearest_name(player) != name; ++i)
@@ -90,7 +92,7 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     if (weapon_magazined* gun = ahead ? ahead->dcast_weapon_magazined() : nullptr)
         gun->ammo_loaded(5);
     look_at_pickup(player, 0);
-    run_frames_until_nearest(player, frame, "demo_pickup_ahead", 300);
+    run_frames_until_nearest(player, frame, "demo_pickup_ahead", 3000);
     report.first_nearest = nearest_name(player);
     // A short use: pressed and released a frame later.
     key(true);
@@ -98,7 +100,7 @@ demo_pickup_report demo_pickup(cplayer& player, void (*frame)(), void (*key)(boo
     key(false);
     run_frames(player, frame, 5);
     look_at_pickup(player, demo_pickup_side_degrees);
-    run_frames_until_nearest(player, frame, "demo_pickup_side", 300);
+    run_frames_until_nearest(player, frame, "demo_pickup_side", 3000);
     report.second_nearest = nearest_name(player);
     // A held use: the replace comes after the weapon's interval.
     key(true);
