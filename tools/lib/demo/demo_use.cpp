@@ -102,8 +102,10 @@ demo_use_report use_demo_statue(cplayer& player, void (*frame)(), void (*press)(
     }
     s_used = 0, s_ended = 0;
     log_add_callback(count_use_lines);
+    // Held only until the trigger hears the use: a loaded machine's long
+    // frames would otherwise carry the hold on to the use's end.
     press(true);
-    for (int i = 0; i < use_frames; ++i)
+    for (int i = 0; i < use_frames && s_used.load() == 0; ++i)
         step(player, frame);
     report.used = s_used.load(), report.ended = s_ended.load();
     press(false);
