@@ -70,10 +70,9 @@ void run_frames(cplayer& player, void (*frame)(), int count)
 }
 
 // The player's view turned, its pickup needs passes whose rays have run
-// (on the task pool, after the NPCs' sight rays of the frame) before an
-// item counts as seen: frames until `name` is the nearest item, at most
-// `limit` (on an idle machine frames are short and the hall's NPCs many,
-// so 300 were once too few).
+// (on the task pool) before an item counts as seen: frames until `name` is
+// the nearest item, at most `limit` (on an idle machine, whose frames are
+// short, 300 were too few in the hall).
 void run_frames_until_nearest(cplayer& player, void (*frame)(), const char* name, int limit)
 {
     for (int i = 0; i < limit && nearest_name(player) != name; ++i)
