@@ -792,10 +792,12 @@ check_demo_combat() {
         -xF "demo_combat: the level graph capped the simple NPC's health at 50 ('demo: capped'): alive at 50 after 5 of the player's hits, then 'demo: cap lifted'"
     expect "$combat_log" "the simple NPC's health threshold did not echo once" "demo_combat: the simple NPC's threshold" \
         -xF "demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at half health' x1"
-    # Soldier B's brain turns to danger once, in its fight: its mental-state
-    # trigger's queued signal reaches the graph's echo.
-    expect "$combat_log" "soldier B's mental-state trigger did not echo once" "demo_combat: demo_soldier_b's mental-state" \
-        -xF "demo_combat: demo_soldier_b's mental-state trigger echoed 'demo: soldier b is alert' x1"
+    # Soldier B's brain turns to danger in its fight: its mental-state
+    # trigger's queued signal reaches the graph's echo. The watchmen's hunt
+    # before it is long enough, on a loaded machine, for B to calm down
+    # once after the shots it heard and turn to danger again.
+    expect "$combat_log" "soldier B's mental-state trigger did not echo once or twice" "demo_combat: demo_soldier_b's mental-state" \
+        -xE "demo_combat: demo_soldier_b's mental-state trigger echoed 'demo: soldier b is alert' x[12]"
     expect "$combat_log" "soldier B hit beyond the crates did not run to a cover and fire from it" 'demo_combat: demo_soldier_b' \
         -E '^demo_combat: demo_soldier_b took cover [0-3] and fired from it$'
     # The firearm's own burst past the view flashes its muzzle light and the
