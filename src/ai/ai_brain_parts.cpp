@@ -100,8 +100,13 @@ int ai_brain_unit::start_move_away(base_task& task, packed_distances d)
 {
     uobject* player = g_level ? g_level->player() : nullptr;
     const uobject* self = owner();
-    if (!player || !player->is_alive() || !self ||
-        !animation.hold_aloof_goal(player->xform.c, ground::pos::invalid(), d.first, d.second, 0.523599f, player))
+    if (!player || !player->is_alive() || !self)
+        return on_part_failed(task, "cannot set move away goal");
+    // His own update may be moving him on another thread: he is kept away
+    // from where the brain's view placed him.
+    const _vec3<float> him = view().place_of(*player);
+    if (!animation.hold_aloof_goal({him.x, him.y, him.z, 1}, ground::pos::invalid(), d.first, d.second, 0.523599f,
+                                   player))
         return on_part_failed(task, "cannot set move away goal");
     ai_path_manager& route = animation.path_manager;
     route.goaldir_target.reset();

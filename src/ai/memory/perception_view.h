@@ -120,4 +120,7 @@ struct perception_view {
         return nullptr;
     }
     const sighted_object* at(u32 index) const { return index < count ? &objects[index] : nullptr; }
+    // Where the view placed `object`; one it does not hold (a marker, a
+    // wait point: what stands still) where it stands.
+    _vec3<float> place_of(const uobject& object) const;
 };

@@ -31,6 +31,12 @@ bool perceivable(uobject& object)
 
 } // namespace
 
+_vec3<float> perception_view::place_of(const uobject& object) const
+{
+    const sighted_object* seen = find(&object);
+    return seen ? seen->position : _vec3<float>{object.xform.c.x, object.xform.c.y, object.xform.c.z};
+}
+
 perception_world& perception_world::instance()
 {
     static perception_world world;

@@ -252,8 +252,8 @@ int ai_animation::hold_aloof_goal(const _vector& center, ground::pos center_node
         return 1;
     const uobject* foe = brain.enemy.get();
     const bool about_enemy = !target || target == foe;
-    const _vector base = about_enemy ? _vector{brain.enemy_pos.x, brain.enemy_pos.y, brain.enemy_pos.z, 1}
-                                     : target->xform.c;
+    const _vec3<float> seen = about_enemy ? brain.enemy_pos : brain.view().place_of(*target);
+    const _vector base = {seen.x, seen.y, seen.z, 1};
     for (int side = 0; side < 2; ++side) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const float distance = min_dist + rand_unit() * (max_dist - min_dist);

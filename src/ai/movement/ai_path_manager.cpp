@@ -119,8 +119,8 @@ base_brain_unit& ai_path_manager::brain() const
 
 _vector ai_path_manager::seen_place(const uobject& object) const
 {
-    const sighted_object* seen = brain().view().find(&object);
-    return seen ? _vector{seen->position.x, seen->position.y, seen->position.z, 1} : object.xform.c;
+    const _vec3<float> p = brain().view().place_of(object);
+    return {p.x, p.y, p.z, 1};
 }
 
 _vector ai_path_manager::seen_forward(const uobject& object) const

@@ -42,8 +42,7 @@ inline _vec3<float> place_of(const uobject& object)
 // hold is read as one that stands still.
 inline _vec3<float> seen_place(const base_brain_unit* brain, const uobject& object)
 {
-    const sighted_object* seen = brain ? brain->view().find(&object) : nullptr;
-    return seen ? seen->position : place_of(object);
+    return brain ? brain->view().place_of(object) : place_of(object);
 }
 
 inline _vec3<float> seen_velocity(const base_brain_unit* brain, const uobject& object)

@@ -46,7 +46,10 @@ _vec3<float> cross(const _vec3<float>& a, const _vec3<float>& b)
 }
 
 // The frustum query's receiver: each entity's object (and what hangs on a
-// non-human object) when valid for the viewer's AI.
+// non-human object) when valid for the viewer's AI. A child is read under
+// its update lock, taken only when free at once (its parent's update on
+// another worker may be changing it: a particle effect drops its model as
+// it ends); one that updates now is left out of this pass.
 struct frustum_walker {
     const uobject* viewer;
     const receiver* out;
@@ -60,7 +63,10 @@ struct frustum_walker {
             return;
         for (const gtl::weak_ptr<uobject>& link : object.children) {
             uobject* child = link.get();
-            if (child && child->model && child->att_bone_id != uobject::no_bone && child->parent.get())
+            if (!child)
+                continue;
+            const gtl::intrusive_base::owner_lock hold(*child, true);
+            if (hold.held() && child->model && child->att_bone_id != uobject::no_bone && child->parent.get())
                 visit(*child);
         }
     }

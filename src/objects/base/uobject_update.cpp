@@ -113,13 +113,17 @@ namespace {
 // The walk into the children, apart from the steps themselves so that the
 // steps inline into the update of a childless object (most objects). It
 // walks by index: a step may change the list. The step is a template
-// argument, so each walk calls it directly.
+// argument, so each walk calls it directly. Each child updates under its
+// own update lock as well as its parent's: other threads (a brain's
+// vision) read a child under the child's lock alone.
 template <auto step, class... Args>
 void walk_children(uobject& object, Args... args)
 {
     for (u32 i = 0; i < object.children.size(); ++i)
-        if (uobject* child = object.children[i].get())
+        if (uobject* child = object.children[i].get()) {
+            update_lock lock(*child);
             (child->*step)(args...);
+        }
 }
 
 } // namespace
