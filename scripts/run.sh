@@ -507,7 +507,7 @@ expect "$walk_log" "the demo soldier did not take the nearer cover" 'demo_walk: 
     -xE '^demo_walk: soldier: in cover [0-9]+$' \
     -xF 'demo_walk: soldier: soldier B was refused the cover until its reservation ended'
 expect "$walk_log" "the demo soldier did not look at the player walking by, or at the crate of its set interest" \
-    'demo_walk: soldier:' -xF 'demo_walk: soldier: looked at the player' \
+    'demo_walk: soldier:' -E '^demo_walk: soldier: looked at the player \(head up to ' \
     -xF "demo_walk: soldier: looked at the crate for its interest's 1500 ms: yes, not after: yes"
 # Its graph held the look's head, eye and aim angles in degrees.
 expect "$walk_log" "the demo soldier's graph did not follow its look in degrees" 'demo_walk: soldier:' \

@@ -21,6 +21,9 @@ namespace vfx {
 namespace {
 
 constexpr float eye_yaw_limit = 0.43633232f;
+// How near the player the gaze must come: a third of the half-width of
+// the walk seen from the soldier.
+constexpr float gaze_tolerance = 0.35f;
 constexpr float eye_pitch_limit = 0.17453294f;
 constexpr float crate_size[3] = {0.6f, 0.6f, 0.6f};
 // The walk: 4 m ahead of the soldier, from 4 m on its left to 4 m on its
@@ -57,6 +60,28 @@ void compare_graph_angles(const ai_animation& driver, demo_soldier_look_run& run
         run.graph_head_yaw = degrees;
 }
 
+// The yaw between two facings in the ground plane (radians).
+float angle_between(const _vector& a, const _vector& b)
+{
+    return std::atan2(a.x * b.z - a.z * b.x, a.x * b.x + a.z * b.z);
+}
+
+float wrapped(float angle)
+{
+    return std::remainder(angle, 2 * 3.14159265f);
+}
+
+// The head's and eyes' yaw turn the body's facing (atan2(x, z)) on.
+void measure_gaze(const uobject& body, const _matrix& start, const cplayer& player, const _vec3<float>& head,
+                  const _vec2<float>& eyes, demo_soldier_look_run& run)
+{
+    const float to_player = std::atan2(player.xform.c.x - body.xform.c.x, player.xform.c.z - body.xform.c.z);
+    if (std::fabs(wrapped(to_player - std::atan2(start.k.x, start.k.z))) <= run.off_start)
+        return;
+    const float gaze = std::atan2(body.xform.k.x, body.xform.k.z) + head.x + eyes.x;
+    run.gaze_error = std::min(run.gaze_error, std::fabs(wrapped(gaze - to_player)));
+}
+
 void walk_across(cplayer& player, base_brain_unit& brain, void (*frame)(), demo_soldier_look_run& run)
 {
     const uobject& body = *brain.owner();
@@ -72,12 +97,17 @@ void walk_across(cplayer& player, base_brain_unit& brain, void (*frame)(), demo_
             break;
         place(player, spot(-walk_half + walked));
         frame();
+        ++run.walk_frames;
+        const float turn = std::fabs(angle_between(x.k, body.xform.k));
+        run.body_turn = std::max(run.body_turn, turn);
         const _vec3<float> head = brain.animation.get_head_angles();
         const _vec2<float> eyes = brain.animation.get_eyes_angles();
         run.eye_yaw = std::max(run.eye_yaw, std::fabs(eyes.x));
         run.eye_pitch = std::max(run.eye_pitch, std::fabs(eyes.y));
         if (brain.look.look_target().get() == &player) {
             run.looked_at_player = true;
+            ++run.player_frames;
+            measure_gaze(body, x, player, head, eyes, run);
             if (std::fabs(head.x) > std::fabs(run.head_yaw))
                 run.head_yaw = head.x;
             compare_graph_angles(brain.animation, run);
@@ -146,16 +176,23 @@ bool print_demo_soldier_look(const demo_soldier_look_run& run)
         return false;
     }
     const bool eyes = run.eye_yaw <= eye_yaw_limit + 1e-3f && run.eye_pitch <= eye_pitch_limit + 1e-3f;
-    if (run.looked_at_player && std::fabs(run.head_yaw) > 0.1f && eyes)
-        std::printf("demo_walk: soldier: looked at the player\n");
+    const bool looked = run.looked_at_player && run.gaze_error < gaze_tolerance && eyes;
+    if (looked)
+        std::printf("demo_walk: soldier: looked at the player (head up to %.2f, the body turned up to %.2f, the "
+                    "gaze %.2f off him)\n",
+                    double(run.head_yaw), double(run.body_turn), double(run.gaze_error));
     else
-        std::printf("demo_walk: soldier: did not look at the player walking by (look target %s, head %.2f, eyes "
-                    "%.2f %.2f)\n",
-                    run.looked_at_player ? "the player" : "never the player", double(run.head_yaw),
-                    double(run.eye_yaw), double(run.eye_pitch));
+        std::printf("demo_walk: soldier: did not look at the player walking by (look target %s in %u of %u "
+                    "frames, head %.2f, eyes %.2f %.2f, the body turned up to %.2f, the gaze %.2f off him)\n",
+                    run.looked_at_player ? "the player" : "never the player", run.player_frames, run.walk_frames,
+                    double(run.head_yaw), double(run.eye_yaw), double(run.eye_pitch), double(run.body_turn),
+                    double(run.gaze_error));
     // The graph holds degrees, read back in radians: a yaw of some 0.2
-    // radians shows as some 11 degrees, never as 0.2.
-    const bool graph = run.graph_has_angles && run.graph_gap < 1e-3f && std::fabs(run.graph_head_yaw) > 5.0f;
+    // radians shows as some 11 degrees, never as 0.2. Both largest yaws
+    // were taken in the same frame.
+    const float head_degrees = run.head_yaw * 57.29578f;
+    const bool graph = run.graph_has_angles && run.graph_gap < 1e-3f && std::fabs(run.graph_head_yaw) > 1.0f &&
+                       std::fabs(run.graph_head_yaw - head_degrees) < 0.5f;
     if (graph)
         std::printf("demo_walk: soldier: the graph's head, eye and aim angles followed the look in degrees "
                     "(head yaw up to %.0f)\n",
@@ -166,7 +203,7 @@ bool print_demo_soldier_look(const demo_soldier_look_run& run)
                     double(run.graph_head_yaw), double(run.graph_gap));
     std::printf("demo_walk: soldier: looked at the crate for its interest's %u ms: %s, not after: %s\n",
                 demo_soldier_interest_ms, run.crate_during ? "yes" : "no", run.crate_after ? "no" : "yes");
-    return run.looked_at_player && std::fabs(run.head_yaw) > 0.1f && eyes && graph && run.crate_during &&
+    return looked && graph && run.crate_during &&
            !run.crate_after;
 }
 

@@ -3,7 +3,8 @@
 // player walks across its view 4 m ahead of it, from its left to its
 // right; the soldier's look manager takes the player as its look target
 // and turns the head toward it, the eyes within their limits (25 degrees
-// of yaw, 10 of pitch). Then, the soldier in scripted mode as a level
+// of yaw, 10 of pitch), while a soldier at war with him may turn its body
+// to him as well. Then, the soldier in scripted mode as a level
 // script puts it, a "set interest" on the crate "demo_soldier_crate" for
 // demo_soldier_interest_ms makes the crate its look target for that long
 // (over the enemy it has seen), and it looks elsewhere once it ended.
@@ -30,6 +31,17 @@ struct demo_soldier_look_run {
     bool looked_at_player = false;
     float head_yaw = 0;
     float eye_yaw = 0, eye_pitch = 0;
+    // Of the walk's frames, those with the player as the look target; the
+    // largest yaw the body turned away from where it faced at the start
+    // (radians): a body that turns to the player leaves its head straight.
+    u32 walk_frames = 0, player_frames = 0;
+    float body_turn = 0;
+    // The smallest yaw between where the soldier's head and eyes looked
+    // (the body's facing turned by them) and the player, once the player
+    // stood more than `off_start` from where the body faced at the start:
+    // it looked at him whichever of body, head and eyes turned.
+    static constexpr float off_start = 0.5f;
+    float gaze_error = 3.2f;
     // The body's graph took the head's, eyes' and aim's angles in degrees:
     // the largest head yaw it held (degrees), and the largest gap between
     // any of its angles read back (radians) and the look's own.
