@@ -89,6 +89,9 @@ void base_brain_unit::take_view()
     view.width = self->bounding_box.max.x - self->bounding_box.min.x;
     view.depth = self->bounding_box.max.z - self->bounding_box.min.z;
     view.group_mask = current_group_mask();
+    // Here, on the game thread with no job of the brain running, as the
+    // hits reported on this thread read the member bit beside the jobs.
+    memory.group_mask(view.group_mask);
     // The player, the enemies and the threat take their places first: a
     // hall of more perceivable objects than the view holds left the
     // player out, and the brain forgot the enemy it was fighting.

@@ -268,7 +268,6 @@ void base_brain_unit::update_mem(u32 delta)
     ai::preconds& set = memory_preconds;
     const ai::preconds before = set;
     clear_memory_bits(set);
-    memory.group_mask(m_view.group_mask);
     const sighted_object* current = m_view.at(m_view.enemy);
     const bool locked = current && current->alive && current->locks_owner;
     base_enemy_memory_manager& enemies = *memory.enemy();

@@ -354,7 +354,11 @@ bool lead_task::lagging_candidate(const ai::preconds& p, const uobject& npc, con
     if (current_scr() != ai::scr_lead_player)
         return !p.test(closer_bit);
     const _vec3<float> there = seen_place(brains(), follower);
-    _vec3<float> nearest = there;
+    // Without a current path the search answers true and leaves the point
+    // as it was given: given as the NPC's own place, a follower it cannot
+    // place on the way ahead lags. Given as his place, the NPC walked on
+    // without a path (its last stretch to the goal) and left him behind.
+    _vec3<float> nearest = place_of(npc);
     const bool ahead = closest_point_on_route(there, nearest) &&
                        horizontal2(nearest, place_of(npc)) > 4.0f;
     return !ahead;

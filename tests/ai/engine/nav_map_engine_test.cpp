@@ -48,6 +48,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "ai/ai_animation.h"
@@ -1484,6 +1486,25 @@ void keep_beside(cplayer& player, const base_npc& leader, const uobject& goal)
     player.force_transform(beside, 0);
 }
 
+// What a lead case's failure tells: the task's script and part, its
+// failure, the route and the current task, and where the brain's view
+// puts the player (a stale view would misplace him).
+std::string lead_state(base_brain_unit& brain, lead_task& lead)
+{
+    std::ostringstream out;
+    out << lead.debug_scr() << " part " << lead.part_index() << ", "
+        << (lead.fail_reason() ? lead.fail_reason() : "no failure") << ", "
+        << brain.animation.path_manager.waypoints.size() << " waypoints, task "
+        << (brain.tasks.cur_task() ? brain.tasks.cur_task()->debug_info() : "none");
+    if (const sighted_object* seen = brain.view().at(brain.view().player))
+        out << ", the view (" << brain.view().time << " ms) has the player at " << seen->position.x << " "
+            << seen->position.z << " against " << g_level->player()->xform.c.x << " "
+            << g_level->player()->xform.c.z;
+    else
+        out << ", the player not in the brain's view";
+    return out.str();
+}
+
 TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_lags_and_succeeds_there)
 {
     ASSERT_TRUE(support::start_demo_level(2));
@@ -1523,13 +1544,11 @@ TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_l
             return planar(npc->xform.c, start) > 3;
         },
         1500))
-        << "the soldier did not set off: " << lead.debug_scr() << " part " << lead.part_index() << ", "
-        << (lead.fail_reason() ? lead.fail_reason() : "no failure") << ", " << brain.animation.path_manager.waypoints.size()
-        << " waypoints, task " << (brain.tasks.cur_task() ? brain.tasks.cur_task()->debug_info() : "none");
+        << "the soldier did not set off: " << lead_state(brain, lead);
     ASSERT_TRUE(support::frames_until([&] { return lead.current_scr() == ai::scr_lead_wait_for_follower_idle; }, 1500))
         << "the soldier did not wait for the lagging player: script " << int(lead.current_scr()) << ", "
         << planar(npc->xform.c, player->xform.c) << " m from him, " << planar(npc->xform.c, goal->xform.c)
-        << " m from the marker, walked " << planar(npc->xform.c, start) << " m";
+        << " m from the marker, walked " << planar(npc->xform.c, start) << " m; " << lead_state(brain, lead);
     const _vector waited = npc->xform.c;
     support::frames(50);
     EXPECT_LT(planar(npc->xform.c, waited), 0.3f) << "the soldier walked on while he lagged";
@@ -1546,7 +1565,8 @@ TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_l
     npc->friend_type = kept_friend_type;
     lead.clear_goal(nullptr);
     player->force_transform(player_was, 0);
-    ASSERT_TRUE(arrived) << left << " m from the point, script " << int(lead.current_scr());
+    ASSERT_TRUE(arrived) << left << " m from the point, script " << int(lead.current_scr()) << "; "
+                         << lead_state(brain, lead);
     EXPECT_LE(left, 4.0f);
     EXPECT_EQ(block.successes, 1);
 }

@@ -260,6 +260,34 @@ TEST_F(lead_tasks, a_follower_out_of_sight_lags_then_is_lost_and_found_once_per_
     EXPECT_EQ(after(100), heard{});
 }
 
+// Leading without a current path (the last stretch, walked straight): a
+// follower far behind lags, one walking ahead of the NPC does not.
+TEST_F(lead_tasks, leading_without_a_path_a_follower_far_behind_lags)
+{
+    fixed_bands();
+    follower->sees = true;
+    ASSERT_TRUE(task().goal(block.order, &block));
+    task().cur_scr_id(ai::scr_lead_player);
+    ASSERT_EQ(task().current_scr(), ai::scr_lead_player);
+    ASSERT_EQ(brain.animation.path_manager.waypoints.size(), 0u);
+    struct row {
+        const char* what;
+        float x;
+        bool lagging;
+    };
+    const row rows[] = {
+        {"9 m behind, beyond 4 lead distances", -9, true},
+        {"7 m behind, within them", -7, false},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        brain.preconds = {};
+        follower->xform.c = {each.x, 0, 0, 1};
+        after(100);
+        EXPECT_EQ(bit(ai::precond_lead_follower_lagging), each.lagging);
+    }
+}
+
 TEST_F(lead_tasks, success_compares_the_distance_with_the_square_of_the_setting)
 {
     block.order.lead_distance_min = block.order.lead_distance_max = 1;
