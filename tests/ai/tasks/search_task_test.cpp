@@ -18,6 +18,7 @@
 #include "formats/content_writers.h"
 #include "game/npc/human/human_brain_unit.h"
 #include "game/npc/human/net_human.h"
+#include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
@@ -133,15 +134,20 @@ TEST_F(search_task_test, a_role_past_the_table_counts_as_no_role)
 
 TEST_F(search_task_test, a_follower_on_its_leader_gets_the_plain_walk_speed)
 {
+    human::static_params record;
+    record.speeds[1] = {2, 2, 2};
+    follower->params = &record;
     squad.lead = &lead_brain();
     squad.role = 4;
     place(0, 0);
     task().cur_scr_id(ai::scr_search_move_to_leader);
     const float walk = follower->base_brains()->anim_state_speed(2, 0);
+    ASSERT_GT(walk, 0.0f) << "the human's walk has a speed";
     EXPECT_EQ(task().target_speed(4), walk) << "a zero direction is never ahead of the leader";
     place(0, 3);
     leading->xform.k = {0, 0, 1, 0};
     EXPECT_EQ(task().target_speed(4), walk * 0.5f) << "straight ahead of the leader: half the walk";
+    follower->params = nullptr;
 }
 
 TEST_F(search_task_test, the_search_speed_blends_toward_its_target)

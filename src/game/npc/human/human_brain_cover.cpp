@@ -120,13 +120,16 @@ bool human_brain_unit::check_cur_cover()
     const float drop = cover_weight - now_weight;
     if (drop > weight_delta)
         return false;
-    // A smaller drop keeps the cover; the level's triggers with a lower
-    // threshold hear of it.
+    tell_cover_drop(drop);
+    return true;
+}
+
+void human_brain_unit::tell_cover_drop(float drop)
+{
     cover_invalid_triggers.tell([drop](vs::itrigger_cover_invalid& trigger) {
         if (trigger.weight_delta() < drop)
             trigger.cover_invalid();
     });
-    return true;
 }
 
 // ---- scheduling and committing ---------------------------------------------------------------------

@@ -241,8 +241,13 @@ public:
     // Schedules a search without committing: true unless the answer was -1.
     bool recalc_cover();
     bool can_change_cover();
-    // False when the current cover lost more than weight_delta of its worth.
+    // False when the current cover lost more than weight_delta of its worth
+    // (or its worth cannot be computed); a smaller drop is told to the
+    // cover-invalid triggers (tell_cover_drop).
     bool check_cur_cover();
+    // Every linked trigger whose threshold lies strictly below `drop`
+    // fires, in list order.
+    void tell_cover_drop(float drop);
     // The current cover's weight now (the first evaluator's); false when it
     // cannot be computed.
     bool calc_cover_weight(float& weight);
