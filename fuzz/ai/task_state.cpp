@@ -45,6 +45,7 @@ public:
     bool approaching_cover() const override { return false; }
     u32 search_role() const override { return role; }
     base_brain_unit* search_leader() const override { return nullptr; }
+    bool group_threat_pos(_vec3<float>&) const override { return false; }
     void on_alert_search_begin() override {}
     void on_alert_search_end() override {}
     u32 role = 15;

@@ -6,6 +6,7 @@
 #include "ai/ai_animation.h"
 #include "ai/cover/ucover.h"
 #include "ai/memory/memory_records.h"
+#include "ai/tasks/human_tasks.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
@@ -22,6 +23,8 @@ constexpr float ahead_cos = 0.70710677f;
 constexpr float speed_epsilon = 1e-7f;
 constexpr u32 walk_slowly = 1, walk = 2;
 constexpr u16 no_cover = 0xFFFF;
+// How long the turn to the squad's threat may take.
+constexpr u32 face_threat_ms = 2000;
 
 u32 search_clock() { return engine.timing().engine_time(); }
 
@@ -164,7 +167,8 @@ void search_task::on_activate(base_task* prev)
 {
     script_selector_task::on_activate();
     base_brain_unit* brain = brains();
-    num_runs = brain && prev && prev == reinterpret_cast<base_task*>(brain->approach_task()) ? 1 : 0;
+    const base_task* approach = brain ? brain->approach_task() : nullptr;
+    num_runs = prev && prev == approach ? 1 : 0;
     path_calculated = false;
 }
 
@@ -444,17 +448,51 @@ int search_task::run_wait_for_movement(const ai_script_part& part)
     const int moved = script_selector_task::part_run(part);
     if (current_scr() != ai::scr_search_move_to_leader)
         return moved;
-    if (moved || follower_near_leader(nullptr, false)) {
-        on_part_completed(*this, false);
+    return complete_when(moved || follower_near_leader(nullptr, false));
+}
+
+int search_task::start_face_group_threat()
+{
+    base_brain_unit* brain = brains();
+    _vec3<float> at;
+    if (!brain || !m_host || !m_host->group_threat_pos(at)) {
+        on_part_failed(*this, "cannot get threat_pos, because I'm not human");
         return 1;
     }
+    (void)brain->uprise_priority_ai(face_threat_ms);
+    m_face_deadline = ai::deadline(search_clock(), face_threat_ms);
+    (void)brain->target_yaw_update(at, "ai::part_face_group_threat start, on threat_pos");
     return 0;
+}
+
+int search_task::run_face_group_threat()
+{
+    base_brain_unit* brain = brains();
+    _vec3<float> at;
+    const bool faced = brain && m_host && m_host->group_threat_pos(at) &&
+                       brain->target_yaw_update(at, "ai::part_face_group_threat run, on threat_pos");
+    if (!faced && search_clock() < m_face_deadline)
+        return 0;
+    if (brain)
+        brain->stop_turning();
+    on_part_completed(*this, false);
+    return 1;
+}
+
+int search_task::complete_when(int done)
+{
+    if (!done)
+        return 0;
+    on_part_completed(*this, false);
+    return 1;
 }
 
 int search_task::part_start(const ai_script_part& part)
 {
     base_brain_unit* brain = brains();
     switch (part.code) {
+    case ai::part_face_group_threat:
+        return start_face_group_threat();
     case ai::part_wait_for_movement:
         (void)script_selector_task::part_start(part);
         return 0;
@@ -483,16 +521,17 @@ int search_task::part_start(const ai_script_part& part)
 int search_task::part_run(const ai_script_part& part)
 {
     switch (part.code) {
+    case ai::part_face_group_threat:
+        return run_face_group_threat();
     case ai::part_wait_for_movement:
         return run_wait_for_movement(part);
-    case ai::part_follow_move_to_leader:
-    case ai::part_search_wait: {
-        const ai::parts chained = part.code == ai::part_search_wait ? ai::part_wait : ai::part_wait_for_movement;
-        if (!chain_part_run(chained, 0))
+    case ai::part_search_wait:
+        // Only the two waits its start arms end; another argument waits on.
+        if (part._data_0.as_u32() > 1)
             return 0;
-        on_part_completed(*this, false);
-        return 1;
-    }
+        return complete_when(chain_part_run(ai::part_wait, 0));
+    case ai::part_follow_move_to_leader:
+        return complete_when(chain_part_run(ai::part_wait_for_movement, 0));
     case ai::part_follow_search_path:
         return chain_part_start(ai::part_walk_path_slowly, 0);
     default:

@@ -68,6 +68,8 @@ public:
     virtual u32 search_role() const = 0;
     // The squad's search leader's brain; null without one.
     virtual base_brain_unit* search_leader() const = 0;
+    // The squad's threat position, for a human squad that holds one.
+    virtual bool group_threat_pos(_vec3<float>& out) const = 0;
     // The human's search begins (the leader gets its path) and a run ends.
     virtual void on_alert_search_begin() = 0;
     virtual void on_alert_search_end() = 0;
@@ -166,10 +168,17 @@ private:
     int start_follow_path_to_leader();
     int start_path_to_waitpoint();
     int run_wait_for_movement(const ai_script_part& part);
+    int start_face_group_threat();
+    // Completes the part when `done`; answers whether it did.
+    int complete_when(int done);
+    int run_face_group_threat();
     bool start_cover_free(const ucover::cover& start) const;
     void give_goal(ai::goaltype type, const uskeleton::variant_t<6>& first, const uskeleton::variant_t<6>& second,
                    u32 flags);
     float follower_speed(const base_brain_unit& lead) const;
 
     search_host* m_host = nullptr;
+    // When the turn to the squad's threat gives up (engine ms; not saved:
+    // a loaded part starts its turn again).
+    u32 m_face_deadline = 0;
 };

@@ -41,12 +41,19 @@ public:
     bool approaching_cover() const override { return false; }
     u32 search_role() const override { return role; }
     base_brain_unit* search_leader() const override { return lead; }
+    bool group_threat_pos(_vec3<float>& out) const override
+    {
+        out = threat;
+        return has_threat;
+    }
     void on_alert_search_begin() override { ++begins; }
     void on_alert_search_end() override { ++ends; }
 
     bool allowed = true;
     u32 role = 0;
     base_brain_unit* lead = nullptr;
+    _vec3<float> threat = {0, 0, 0};
+    bool has_threat = false;
     int begins = 0, ends = 0;
 };
 
@@ -309,6 +316,49 @@ TEST_F(search_task_test, the_level_data_give_the_three_timeouts)
     EXPECT_EQ(task().timeout_nervous_alert_uber, 3000u);
     EXPECT_EQ(task().num_runs, 0u) << "the state starts over";
     EXPECT_EQ(task().cur_search_speed, 1.0f);
+}
+
+TEST_F(search_task_test, the_search_parts_fail_with_their_texts_and_a_wait_of_2_never_ends)
+{
+    struct row {
+        ai::parts code;
+        u32 role;
+        const char* reason;
+    };
+    const row rows[] = {
+        {ai::part_get_search_path, 6, "not leader any more"},
+        {ai::part_get_search_path, 1, "search_task : cannot find cover(s)"},
+        {ai::part_get_walkaround_path, 4, "not leader any more"},
+        {ai::part_get_walkaround_path, 2, "no end cover"},
+        {ai::part_follow_get_path_to_leader, 4, "leader already stopped"},
+        {ai::part_face_group_threat, 1, "cannot get threat_pos, because I'm not human"},
+    };
+    for (const row& r : rows) {
+        squad.role = r.role;
+        ai_script_part part;
+        part.code = r.code;
+        part._data_0 = uskeleton::variant_t<6>::uint32(0);
+        EXPECT_EQ(task().part_start(part), 1) << r.reason;
+        ASSERT_NE(task().fail_reason(), nullptr) << r.reason;
+        EXPECT_STREQ(task().fail_reason(), r.reason);
+    }
+    EXPECT_EQ(squad.begins, 0) << "without an end cover no search begins";
+
+    ai_script_part wait;
+    wait.code = ai::part_search_wait;
+    wait._data_0 = uskeleton::variant_t<6>::uint32(2);
+    EXPECT_EQ(task().part_start(wait), 0);
+    pass(5000);
+    EXPECT_EQ(task().part_run(wait), 0) << "argument 2 never completes by itself";
+    EXPECT_EQ(task().part_run(wait), 0);
+
+    squad.has_threat = true;
+    squad.threat = {0, 0, 10};
+    ai_script_part face;
+    face.code = ai::part_face_group_threat;
+    EXPECT_EQ(task().part_start(face), 0) << "a squad threat: the turn runs";
+    pass(2000);
+    EXPECT_EQ(task().part_run(face), 1) << "the turn gives up after 2 s";
 }
 
 } // namespace search_task_cases

@@ -153,6 +153,16 @@ base_brain_unit* human_combat_host::search_leader() const
     return leader ? leader->base_brains() : nullptr;
 }
 
+bool human_combat_host::group_threat_pos(_vec3<float>& out) const
+{
+    brain_unit_group* group = m_brain.group_ptr();
+    const human_group_brain_unit* squad = group ? group->is_human_group_brain() : nullptr;
+    if (!squad || !squad->threat_valid)
+        return false;
+    out = squad->threat_pos;
+    return true;
+}
+
 void human_combat_host::on_alert_search_begin()
 {
     if (human* body = m_brain.owner() ? m_brain.owner()->dcast_human() : nullptr)

@@ -80,6 +80,7 @@ public:
     // The role and leader of the brain's human squad (none outside one).
     u32 search_role() const override;
     base_brain_unit* search_leader() const override;
+    bool group_threat_pos(_vec3<float>& out) const override;
     void on_alert_search_begin() override;
     void on_alert_search_end() override;
 
