@@ -195,6 +195,15 @@ TEST_F(combat_blocks, the_alert_search_trigger_tells_each_human_search)
     trigger.unlink();
     EXPECT_TRUE(a->alert_search_triggers.empty());
     EXPECT_TRUE(b->alert_search_triggers.empty());
+
+    auto* gone = new vs::trigger_alert_search;
+    auto& gone_ref = ref_to(graph, 957);
+    link(gone->target, gone_ref);
+    gone->link();
+    EXPECT_EQ(gone->entries(), 1u);
+    delete gone;
+    EXPECT_TRUE(a->alert_search_triggers.empty()) << "a destroyed trigger leaves the human's list";
+    a->on_alert_search_begin();
 }
 
 TEST_F(combat_blocks, the_checker_answers_per_npc_target_in_order)
@@ -248,6 +257,12 @@ TEST_F(combat_blocks, the_cover_invalid_trigger_fires_only_above_its_threshold)
     EXPECT_EQ(fired.hits, 3) << "two entries, two signals";
     trigger.do_unlink(ref(soldier.get()));
     EXPECT_TRUE(brain.cover_invalid_triggers.empty());
+
+    auto* gone = new vs::trigger_cover_invalid;
+    gone->do_link(ref(soldier.get()));
+    delete gone;
+    EXPECT_TRUE(brain.cover_invalid_triggers.empty()) << "a destroyed trigger leaves the brain's list";
+    brain.tell_cover_drop(5000.0f);
 }
 
 TEST_F(combat_blocks, level_data_read_back_and_damaged_values_keep_the_defaults)
