@@ -813,7 +813,8 @@ void ai_script_seeds(seed_folder& seeds)
 // 9, ages never and the time 0, a script no longer known, none), then the
 // move-away task's, the do-nothing task's and the cover task's (the same
 // selector record, then a cover id of 0xFFFE and a pose of 9 beside the
-// cover script at part 3, else none and stand_left).
+// cover script at part 3, else none and stand_left), the escort tasks' and
+// the search task's.
 void task_state_seeds(seed_folder& seeds)
 {
     const ai_state::task_fields rows[] = {
@@ -843,6 +844,16 @@ void task_state_seeds(seed_folder& seeds)
         {.distances = {nan, nan, nan, -1, nan, nan, nan}, .goal_yaw = nan, .resume_leading = true},
         {.no_block = false, .lost_timer = 1, .goto_waitpoint = true},
     };
+    // The search task's: the defaults, covers past the level's, times all
+    // ones and 40,000 runs, a speed limit NaN and one of -1.
+    const u32 all = 0xFFFFFFFF;
+    const ai_state::search_fields search_rows[4] = {
+        {},
+        {.cover_beg = 0xFFFE, .cover_end = 3, .in_black_list = all, .update_search_time = 0xFFFFFFFE},
+        {.in_black_list = 0, .timeouts = {all, all, all}, .time_threat_detected = all, .num_runs = 40000,
+         .time_last_deactivate = all, .cur_search_speed = nan},
+        {.path_calculated = true, .cur_search_speed = -1},
+    };
     for (u8 options : {u8(0), u8(0x01)})
         for (const auto& row : rows)
             seeds.add("task_state", archive_bytes(options, [&](u_archive& out) {
@@ -860,6 +871,8 @@ void task_state_seeds(seed_folder& seeds)
                           if (!lead.no_block)
                               vfx::write_block_ref(out, {.present = true, .entity = 300, .block = 0});
                           ai_state::write_lead_task(out, lead);
+                          ai_state::write_selector_task(out, idle, 0, 0, 0);
+                          ai_state::write_search_task(out, search_rows[(&row - rows) % 4]);
                       }));
 }
 
@@ -3392,6 +3405,36 @@ void script_graph_seeds(seed_folder& seeds)
             if (options == archive_def::inline_sections)
                 graph.blocks.push_back({"", {}, true, 0x0BADF00Du});
         }
+
+    // The combat-task, alert-search and precondition blocks, their records
+    // at the edges: preconditions in, last and past the set, thresholds NaN
+    // and negative, lookout bounds reversed.
+    vfx::script_graph npc_settings;
+    npc_settings.blocks = {vfx::precond_checker_block(0),
+                           vfx::precond_checker_block(136),
+                           vfx::precond_checker_block(137),
+                           vfx::precond_checker_block(0xFFFFFFFF),
+                           vfx::cover_invalid_block(true, std::numeric_limits<float>::quiet_NaN()),
+                           vfx::cover_invalid_block(true, -1),
+                           vfx::cover_task_params_block({.lookout_min = 800, .lookout_max = 300,
+                                                         .lookout_cooldown_min = 3000, .lookout_cooldown_max = 1}),
+                           vfx::make_scripted_block(true),
+                           vfx::cover_combat_block(true),
+                           vfx::no_combat_block(true),
+                           vfx::alert_search_trigger_block(true),
+                           vfx::trigger_block("triggers/wounded", true),
+                           vfx::plain_npc_block("actions/alert search enable"),
+                           vfx::plain_npc_block("actions/common_combat"),
+                           vfx::plain_npc_block("actions/npc/wounded"),
+                           vfx::plain_npc_block("actions/npc/flinch_clear"),
+                           vfx::entity_ref_block(5)};
+    const s16 reference = s16(npc_settings.blocks.size() - 1);
+    for (s16 from = 0; from < 4; ++from)
+        npc_settings.links.push_back({from, 0, reference, 0});
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, npc_settings);
+                                           })}));
 
     // The reference blocks behind one output, then their save-game state
     // (a target cache each) after the graph record.

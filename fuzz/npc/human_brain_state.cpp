@@ -127,7 +127,7 @@ FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
     check(back.timeout_min == brain.timeout_min && back.timeout_max == brain.timeout_max &&
           back.combat_type == brain.combat_type && back.common_flags == brain.common_flags &&
           back.wounded_value == brain.wounded_value && back.min_queue_size == brain.min_queue_size &&
-          back.cover_invalids.size() == brain.cover_invalids.size());
+          back.cover_invalid_triggers.size() == brain.cover_invalid_triggers.size());
     for (u32 i = 0; i < brain.melee_attacks.size(); ++i)
         check(back.melee_attacks[i].flags.load() == brain.melee_attacks[i].flags.load() &&
               back.melee_attacks[i].result_set == brain.melee_attacks[i].result_set);

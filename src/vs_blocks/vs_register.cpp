@@ -23,6 +23,7 @@
 #include "vs_blocks/actions/world/vs_shell_actions.h"
 #include "vs_blocks/actions/world/vs_surface_actions.h"
 #include "vs_blocks/ai/ai_triggers.h"
+#include "vs_blocks/ai/precond_blocks.h"
 #include "vs_blocks/actions/vs_flow_actions.h"
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
@@ -30,6 +31,8 @@
 #include "vs_blocks/motion/vs_move_actions.h"
 #include "vs_blocks/motion/vs_net_respawn.h"
 #include "vs_blocks/motion/vs_play_motion.h"
+#include "vs_blocks/npc/alert_search_blocks.h"
+#include "vs_blocks/npc/combat_task_blocks.h"
 #include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/npc/fire_blocks.h"
 #include "vs_blocks/npc/follow_block.h"
@@ -167,8 +170,8 @@ std::span<const vs_block_row> rows()
         row<trigger_ranger_mode>("triggers/game/ranger mode", same),
         row<pending::trigger_weapon_state>("triggers/game/weapon_state", "triggers/game/weapon state"),
         row<trigger_take_cover>("triggers/game/take_cover", "triggers/game/take cover"),
-        row<pending::precond_checker>("triggers/ai/precond checker", "triggers/ai/ext/precond checker"),
-        row<pending::trigger_cover_invalid>("triggers/ai/cover invalid", same),
+        row<precond_checker>("triggers/ai/precond checker", "triggers/ai/ext/precond checker"),
+        row<trigger_cover_invalid>("triggers/ai/cover invalid", same),
         // Player triggers.
         row<trigger_gasmask>("triggers/gasmask", "triggers/player/gasmask"),
         row<trigger_nightvision>("triggers/nightvision", "triggers/player/nightvision"),
@@ -224,12 +227,12 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_npc_begin_end_dialog>("triggers/dialog begin or end", "triggers/npc[Shift+Q]/dialog begin or end"),
         row<pending::trigger_zombie>("triggers/zombie", "triggers/npc[Shift+Q]/zombie"),
         row<pending::trigger_ameba_zombie>("triggers/ameba zombie", "triggers/npc[Shift+Q]/ameba zombie"),
-        row<pending::trigger_alert_search>("triggers/alert_search", "triggers/npc[Shift+Q]/alert search"),
+        row<trigger_alert_search>("triggers/alert_search", "triggers/npc[Shift+Q]/alert search"),
         row<pending::trigger_npc_in_cover>("triggers/npc_in_cover", "triggers/npc[Shift+Q]/npc in cover"),
         row<pending::trigger_movement_dir>("triggers/movement dir", "triggers/npc[Shift+Q]/movement dir"),
         row<pending::trigger_body_posture>("triggers/body_posture", "triggers/npc[Shift+Q]/body posture"),
         row<pending::trigger_taran>("triggers/taran", "triggers/npc[Shift+Q]/taran"),
-        row<pending::trigger_wounded>("triggers/wounded", "triggers/npc[Shift+Q]/wounded"),
+        row<trigger_wounded>("triggers/wounded", "triggers/npc[Shift+Q]/wounded"),
         row<trigger_npc_illuminated>("triggers/illuminated", "triggers/npc[Shift+Q]/illuminated by player"),
         row<trigger_npc_illumination>("triggers/illumination", "triggers/npc[Shift+Q]/illumination"),
         row<pending::trigger_die_from>("triggers/npc_die_from", "triggers/npc[Shift+Q]/die from"),
@@ -413,15 +416,15 @@ std::span<const vs_block_row> rows()
         row<action_animated_gunmode>("actions/animated_gunmode", "actions/npc[Q]/animated_gunmode"),
         row<action_set_enemy>("actions/set enemy", "actions/npc[Q]/set enemy"),
         row<pending::action_friend>("actions/make friend", "actions/npc[Q]/make friend"),
-        row<pending::action_scripted>("actions/make scripted", "actions/npc[Q]/make scripted"),
+        row<action_scripted>("actions/make scripted", "actions/npc[Q]/make scripted"),
         row<pending::action_static_combat>("actions/static_combat", "actions/npc[Q]/static combat"),
         row<pending::action_static_combat_anchor>("actions/static_combat_anchor", "actions/npc[Q]/static combat anchor"),
-        row<pending::action_cover_combat>("actions/cover_combat", "actions/npc[Q]/cover combat"),
-        row<pending::action_common_combat>("actions/common_combat", "actions/npc[Q]/common combat"),
-        row<pending::action_cover_task_params>("actions/cover_task_params", "actions/npc[Q]/cover task params"),
-        row<pending::action_alert_search>("actions/alert search enable", "actions/npc[Q]/alert search enable"),
+        row<action_cover_combat>("actions/cover_combat", "actions/npc[Q]/cover combat"),
+        row<action_common_combat>("actions/common_combat", "actions/npc[Q]/common combat"),
+        row<action_cover_task_params>("actions/cover_task_params", "actions/npc[Q]/cover task params"),
+        row<action_alert_search>("actions/alert search enable", "actions/npc[Q]/alert search enable"),
         row<pending::action_take_cover>("actions/take_cover", "actions/npc[Q]/take cover"),
-        row<pending::action_no_combat>("actions/no_combat", "actions/npc[Q]/no combat"),
+        row<action_no_combat>("actions/no_combat", "actions/npc[Q]/no combat"),
         row<pending::action_set_turn_options>("actions/set_turn_options", "actions/npc[Q]/set turn options"),
         row<pending::action_check_threat>("actions/check_threat", "actions/npc[Q]/check threat"),
         row<action_goto_target>("actions/goto_target", "actions/npc[Q]/goto target[G]"),
@@ -457,11 +460,11 @@ std::span<const vs_block_row> rows()
         row<pending::action_ik_update>("actions/update ik", "actions/npc[Q]/update ik"),
         row<pending::action_fall>("actions/fall", "actions/npc[Q]/fall"),
         row<pending::action_dispersion_props>("actions/npc/dispersion_props", "actions/npc[Q]/dispersion_props"),
-        row<pending::action_wounded>("actions/npc/wounded", "actions/npc[Q]/wounded"),
+        row<action_wounded>("actions/npc/wounded", "actions/npc[Q]/wounded"),
         row<action_check_movement>("actions/npc/check_movement", "actions/npc[Q]/check movement"),
         row<pending::action_set_hide_cover>("actions/npc/set_hide_cover", "actions/npc[Q]/set hide cover"),
         row<pending::action_lock_vs>("actions/npc/lock_vs", "actions/npc[Q]/lock VS"),
-        row<pending::action_clear_flinch>("actions/npc/flinch_clear", "actions/npc[Q]/flinch_clear"),
+        row<action_clear_flinch>("actions/npc/flinch_clear", "actions/npc[Q]/flinch_clear"),
         row<pending::action_remove_from_level_mental>("actions/npc/remove_from_lvl_mental", "actions/npc[Q]/remove from level mental"),
         row<pending::action_gasmask_voice>("actions/npc/gasmask_voice", "actions/npc[Q]/gasmask voice"),
         row<pending::action_immunities>("actions/npc/immunities", "actions/npc[Q]/immunities"),
@@ -616,7 +619,7 @@ std::span<const vs_block_row> rows()
         row<action_lead>("actions/ai/lead", same),
         row<action_follow>("actions/ai/follow", same),
         row<pending::action_state>("actions/ai/state", same),
-        row<pending::action_cover_combat>("actions/ai/cover combat", "actions/ai/cover_combat"),
+        row<action_cover_combat>("actions/ai/cover combat", "actions/ai/cover_combat"),
         row<pending::action_lock_melee_attack>("actions/ai/lock_melee_attack", "actions/ai/melee/lock attack"),
         row<pending::action_stop_melee_attack>("actions/ai/stop_melee_attack", "actions/ai/melee/stop attack"),
         row<pending::action_slowdown>("actions/ai/slowdown", same),

@@ -1,7 +1,8 @@
 #pragma once
 // The human combat tasks besides common combat (common_combat_task.h):
 // static combat (a post held, facing the enemy), cover combat, the cover
-// itself (ai/tasks/cover_task.h), the approach, the search of a lost enemy, the scary reaction,
+// itself (ai/tasks/cover_task.h), the approach, the search of a lost enemy
+// (ai/tasks/search_task.h), the scary reaction,
 // moving away and the overpower reaction. A human brain owns one of each
 // and lists them with its task manager in this order, before common
 // combat.
@@ -23,6 +24,7 @@
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/cover_task.h"
 #include "ai/tasks/script_selector_task.h"
+#include "ai/tasks/search_task.h"
 #include "core/strings/str_shared.h"
 
 // A task that the combat check selects by one precondition (ai::precond_invalid:
@@ -64,34 +66,6 @@ public:
     u32 timer = 0;
     // How long (ms) a human outside danger keeps a cover it committed.
     static constexpr u32 approach_in_cover_time() { return 3000; }
-};
-
-// The search of a lost enemy. So far it holds what the squad's search
-// roles read and set (human_group_brain_unit): when the member may search
-// next, when its search information was last refreshed, the delay before
-// it may go, whether it has started moving, and its two covers (the first
-// one near the leader and the one at the threat).
-class search_task final : public human_precond_task {
-public:
-    search_task() : human_precond_task(ai::precond_invalid, "search") {}
-    // The search information is fresh: refreshed at or after `moment`
-    // (the squad's previous once-a-second update).
-    bool should_update_search(u32 moment) const { return info_time >= moment; }
-    bool time_go_search_passed(u32 now) const { return now >= go_search_time; }
-    // The search is over: its covers are dropped.
-    void stop_search()
-    {
-        beg_cover.reset();
-        end_cover.reset();
-        started = false;
-    }
-
-    // Engine ms.
-    u32 next_search_time = 0;
-    u32 info_time = 0;
-    u32 go_search_time = 0;
-    bool started = false;
-    gtl::weak_ptr<ucover::cover> beg_cover, end_cover;
 };
 
 class scary_task final : public human_precond_task {

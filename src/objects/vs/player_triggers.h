@@ -306,6 +306,17 @@ public:
     virtual void end() = 0;
 };
 
+// A human brain's cover-invalid listener (its cover_invalid_triggers):
+// asked after each check of the brain's cover that did not give it up.
+class itrigger_cover_invalid : public linked_listener {
+public:
+    // The drop of the cover's weight beyond which the listener is told.
+    virtual float weight_delta() const = 0;
+    virtual void cover_invalid() = 0;
+    // The script block that listens, as a save names it.
+    virtual const void* listening_block() const = 0;
+};
+
 // A human's interest listener (human::new_interest_triggers): told of
 // each new interest object the human takes.
 class itrigger_auto_interest : public linked_listener {

@@ -35,6 +35,13 @@ human* human_of(const gtl::weak_ptr<uobject>& object)
     return found ? found->dcast_human() : nullptr;
 }
 
+human_brain_unit* human_brain_of(const gtl::weak_ptr<uobject>& object)
+{
+    uobject* found = object.get();
+    base_brain_unit* brain = found ? found->base_brains() : nullptr;
+    return brain ? brain->is_human_brains() : nullptr;
+}
+
 void log_damaged(const block& item, const char* what)
 {
     rlog("!G script [%s]: damaged %s, defaults kept", item.dbg_script(), what);

@@ -43,12 +43,15 @@
 class base_brain_unit;
 class base_npc;
 class human;
+class human_brain_unit;
 
 namespace vs {
 
 // The object as an NPC body or a human; null for anything else or none.
 base_npc* npc_of(const gtl::weak_ptr<uobject>& object);
 human* human_of(const gtl::weak_ptr<uobject>& object);
+// The object's brain when it is a human brain; null otherwise.
+human_brain_unit* human_brain_of(const gtl::weak_ptr<uobject>& object);
 // The brain chooses its task's script anew at its next update ("_inner_state"
 // bit 0).
 void reselect(base_brain_unit& brain);

@@ -271,7 +271,6 @@ TEST_F(human_brain, the_combat_checks_next_run_comes_back_from_a_save)
 TEST_F(human_brain, a_count_of_cover_invalids_past_the_data_and_a_forced_cover_past_the_covers_read_nothing)
 {
     support::log_capture log;
-    ASSERT_TRUE(brain->cover_invalids.push_back({7, 1}));
     const vfx::bytes too_many = vfx::archive_bytes(0, [](u_archive& out) {
         out.w_u32(0, "_cover_invalids", "u32", 0xFFFFFFFF);
         out.w_u16(0, "e_id", "u16", 1);
@@ -279,7 +278,7 @@ TEST_F(human_brain, a_count_of_cover_invalids_past_the_data_and_a_forced_cover_p
     });
     u_archive_ptr in = reader_of(too_many);
     brain->load_cover_invalids(*in);
-    EXPECT_TRUE(brain->cover_invalids.empty());
+    EXPECT_TRUE(brain->cover_invalid_triggers.empty());
     EXPECT_EQ(log.count("! human brain:"), 1);
 
     const vfx::bytes past =
@@ -296,8 +295,9 @@ TEST_F(human_brain, a_count_of_cover_invalids_past_the_data_and_a_forced_cover_p
     });
     in = reader_of(gone);
     brain->load_cover_invalids(*in);
-    EXPECT_TRUE(brain->cover_invalids.empty()) << "a pair whose entity is gone is dropped";
-    EXPECT_EQ(log.count("! human brain:"), 2);
+    EXPECT_TRUE(brain->cover_invalid_triggers.empty());
+    EXPECT_EQ(log.count("! human brain: saved cover-invalid trigger 2 of entity 4000 names no block"), 1)
+        << "a pair whose entity is gone names no block";
 }
 
 // ---- the wounded state machine ---------------------------------------------------------------------------

@@ -86,6 +86,9 @@ protected:
         brains[i]->mental_state = human_brain_unit::mental_alert;
         brains[i]->search_enabled = 1;
         brains[i]->last_node.cell = 0;
+        // A threat lost long enough ago (no waits) lets it go searching.
+        brains[i]->threat.object = gtl::weak_ptr<uobject>(foe.get());
+        brains[i]->human_search_task()->time_threat_detected = 0;
     }
     void threat_at(u32 i, const _vec3<float>& at)
     {
@@ -270,12 +273,12 @@ TEST_F(human_group, a_stale_search_waits_500_ms_and_is_dismissed_at_501_for_thre
         SCOPED_TRACE(c.elapsed);
         member(1).search_role = group::role_single_follower;
         member(1).search_time = now() - c.elapsed;
-        task.next_search_time = 0;
+        task.in_black_list = 0;
         EXPECT_EQ(squad->should_wait(), c.waits);
         EXPECT_EQ(member(1).search_role, c.role_after);
     }
     EXPECT_EQ(member(1).search_time, now());
-    EXPECT_EQ(task.next_search_time, now() + 3000);
+    EXPECT_EQ(task.in_black_list, now() + 3000);
     EXPECT_FALSE(squad->good4search(brains[1]));
     pass(3000);
     EXPECT_TRUE(squad->good4search(brains[1]));

@@ -105,4 +105,20 @@ void write_lead_task(u_archive& out, const lead_fields& fields)
     out.w_bool(0, "_resume_leading", "bool", fields.resume_leading);
 }
 
+void write_search_task(u_archive& out, const search_fields& fields)
+{
+    out.w_u16(0, "_cover_beg", "u16", fields.cover_beg);
+    out.w_u16(0, "_cover_end", "u16", fields.cover_end);
+    out.w_u32(0, "_in_black_list", "u32", fields.in_black_list);
+    out.w_u32(0, "_update_search_time", "u32", fields.update_search_time);
+    out.w_u32(0, "_timeout_go_search", "u32", fields.timeouts[0]);
+    out.w_u32(0, "_timeout_nervous_alert", "u32", fields.timeouts[1]);
+    out.w_u32(0, "_timeout_nervous_alert_uber", "u32", fields.timeouts[2]);
+    out.w_u32(0, "_time_threat_detected", "u32", fields.time_threat_detected);
+    out.w_u32(0, "_num_runs", "u32", fields.num_runs);
+    out.w_bool(0, "_path_calculated", "bool", fields.path_calculated);
+    out.w_u32(0, "_time_last_deactivate", "u32", fields.time_last_deactivate);
+    out.w_fp32(0, "_cur_search_speed", "fp32", fields.cur_search_speed);
+}
+
 } // namespace ai_state

@@ -89,4 +89,19 @@ struct lead_fields {
 };
 void write_lead_task(u_archive& out, const lead_fields& fields);
 
+// The search task's own records after its selector's: the two cover ids
+// (0xFFFF none), the black-list timer and the search-update age as stored,
+// the three timeouts, the threat time, the runs, whether a path was found,
+// the last stop and the speed limit.
+struct search_fields {
+    u16 cover_beg = 0xFFFF, cover_end = 0xFFFF;
+    u32 in_black_list = 0, update_search_time = 0xFFFFFFFF;
+    u32 timeouts[3] = {30000, 5000, 3000};
+    u32 time_threat_detected = 0, num_runs = 0;
+    bool path_calculated = false;
+    u32 time_last_deactivate = 0;
+    float cur_search_speed = 1.0f;
+};
+void write_search_task(u_archive& out, const search_fields& fields);
+
 } // namespace ai_state

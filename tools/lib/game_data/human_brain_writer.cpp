@@ -79,7 +79,12 @@ void write_human_brain_settings(u_archive& out, const human_brain_settings& s)
     out.w_u32(0, "behaviour_type", "u32", s.behaviour_type);
     section(out, "static_combat", [&](u_archive& inner) { write_static_combat(inner, s); });
     section(out, "common_combat", [&](u_archive& inner) { write_common_combat(inner, s); });
-    section(out, "alert", [&](u_archive& inner) { inner.w_bool(0, "search_enabled", "bool", s.search_enabled); });
+    section(out, "alert", [&](u_archive& inner) {
+        inner.w_bool(0, "search_enabled", "bool", s.search_enabled);
+        inner.w_u32(0, "timeout_go_search", "u32", s.timeout_go_search);
+        inner.w_u32(0, "timeout_nervous_alert", "u32", s.timeout_nervous_alert);
+        inner.w_u32(0, "timeout_nervous_alert_uber", "u32", s.timeout_nervous_alert_uber);
+    });
     section(out, "scary", [](u_archive&) {});
 }
 

@@ -47,8 +47,9 @@ struct human_brain_settings {
     // "in_cover": the cover task's waits (ms).
     u32 enemy_seen_timeout = 5000, lookout_min = 1500, lookout_max = 3000, aim_while_lookout_timeout = 4000,
         lookout_cooldown_min = 3000, lookout_cooldown_max = 6000;
-    // "alert".
+    // "alert": the search and its three waits (ms).
     bool search_enabled = false;
+    u32 timeout_go_search = 30000, timeout_nervous_alert = 5000, timeout_nervous_alert_uber = 3000;
 };
 
 void write_human_brain_settings(u_archive& out, const human_brain_settings& s);

@@ -158,4 +158,47 @@ script_block plain_npc_block(const std::string& type)
     return {type, {}};
 }
 
+script_block make_scripted_block(bool make_scripted)
+{
+    return {"actions/make scripted", [=](u_archive& out) { out.w_bool(0, "make_scripted", "bool", make_scripted); }};
+}
+
+script_block cover_combat_block(bool make_cover_combat)
+{
+    return {"actions/cover_combat",
+            [=](u_archive& out) { out.w_bool(0, "make_cover_combat", "bool", make_cover_combat); }};
+}
+
+script_block no_combat_block(bool make_no_combat)
+{
+    return {"actions/no_combat", [=](u_archive& out) { out.w_bool(0, "make_no_combat", "bool", make_no_combat); }};
+}
+
+script_block cover_task_params_block(const cover_task_params_record& record)
+{
+    return {"actions/cover_task_params", [=](u_archive& out) {
+                out.w_u32(0, "enemy_seen_timeout", "u32", record.enemy_seen_timeout);
+                out.w_u32(0, "lookout_min", "u32", record.lookout_min);
+                out.w_u32(0, "lookout_max", "u32", record.lookout_max);
+                out.w_u32(0, "aim_while_lookout_timeout", "u32", record.aim_while_lookout_timeout);
+                out.w_u32(0, "lookout_cooldown_min", "u32", record.lookout_cooldown_min);
+                out.w_u32(0, "lookout_cooldown_max", "u32", record.lookout_cooldown_max);
+            }};
+}
+
+script_block precond_checker_block(u32 precond)
+{
+    return {"triggers/ai/precond checker", [=](u_archive& out) { out.w_u32(0, "precond", "u32", precond); }};
+}
+
+script_block cover_invalid_block(bool active, float weight_delta)
+{
+    return {"triggers/ai/cover invalid", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_fp32(0, "weight_delta", "fp32", weight_delta);
+            }};
+}
+
+script_block alert_search_trigger_block(bool active) { return trigger_block("triggers/alert_search", active); }
+
 } // namespace vfx

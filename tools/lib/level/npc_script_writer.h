@@ -126,4 +126,32 @@ struct cover_path_record {
 script_block cover_path_block(const cover_path_record& record);
 script_block plain_npc_block(const std::string& type);
 
+// The combat-task, alert-search and precondition blocks (after "posx",
+// "posy", the triggers' "active"):
+//   make_scripted_block  "actions/make scripted": "make_scripted"
+//   cover_combat_block   "actions/cover_combat": "make_cover_combat"
+//   no_combat_block      "actions/no_combat": "make_no_combat"
+//   cover_task_params_block "actions/cover_task_params": the six waits
+//   precond_checker_block "triggers/ai/precond checker": "precond"
+//                        (pins: "process" in 0; "target" 0, "matched" 1,
+//                        "not_matched" 2)
+//   cover_invalid_block  "triggers/ai/cover invalid": "active",
+//                        "weight_delta"
+//   alert_search_trigger_block "triggers/alert_search": "active" (pins:
+//                        "Begin" 0, "End" 1, "target" 2)
+// The others ("actions/alert search enable", "actions/common_combat",
+// "actions/npc/wounded", "actions/npc/flinch_clear") are plain_npc_block
+// and "triggers/wounded" a trigger_block.
+script_block make_scripted_block(bool make_scripted);
+script_block cover_combat_block(bool make_cover_combat);
+script_block no_combat_block(bool make_no_combat);
+struct cover_task_params_record {
+    u32 enemy_seen_timeout = 5000, lookout_min = 500, lookout_max = 1000, aim_while_lookout_timeout = 1000,
+        lookout_cooldown_min = 250, lookout_cooldown_max = 2000;
+};
+script_block cover_task_params_block(const cover_task_params_record& record);
+script_block precond_checker_block(u32 precond);
+script_block cover_invalid_block(bool active, float weight_delta);
+script_block alert_search_trigger_block(bool active);
+
 } // namespace vfx

@@ -607,6 +607,13 @@ void human_brain_unit::on_signal(const str_shared& signal)
 
 // ---- search, wounds and death -------------------------------------------------------------------
 
+void human_brain_unit::on_threat_changed(const memory_space::object_data* old_threat,
+                                         const memory_space::object_data* new_threat)
+{
+    ai_brain_unit::on_threat_changed(old_threat, new_threat);
+    m_search.on_threat_changed(old_threat, new_threat, now());
+}
+
 bool human_brain_unit::can_goto_search() const
 {
     if (controlled() || immovable())

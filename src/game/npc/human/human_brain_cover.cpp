@@ -114,7 +114,22 @@ bool human_brain_unit::check_cur_cover()
 {
     if (!has_weight(cover_weight) || !cover_hcc)
         return true;
-    return !cover_lost_worth();
+    float now_weight = 0;
+    if (!calc_cover_weight(now_weight))
+        return false;
+    const float drop = cover_weight - now_weight;
+    if (drop > weight_delta)
+        return false;
+    tell_cover_drop(drop);
+    return true;
+}
+
+void human_brain_unit::tell_cover_drop(float drop)
+{
+    cover_invalid_triggers.tell([drop](vs::itrigger_cover_invalid& trigger) {
+        if (trigger.weight_delta() < drop)
+            trigger.cover_invalid();
+    });
 }
 
 // ---- scheduling and committing ---------------------------------------------------------------------

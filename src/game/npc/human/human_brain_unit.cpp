@@ -64,6 +64,7 @@ human_brain_unit::human_brain_unit()
     m_common_combat.set_host(&m_combat_host);
     m_cover.set_host(&m_combat_host);
     m_cover_combat.set_host(&m_combat_host);
+    m_search.set_host(&m_combat_host);
     m_cover_combat.set_cover_task(&m_cover);
 }
 
@@ -136,6 +137,10 @@ class cover_combat_task* human_brain_unit::cover_combat_task() { return is_playe
 class cover_task* human_brain_unit::cover_task() { return is_player() ? nullptr : &m_cover; }
 class approach_task* human_brain_unit::approach_task() { return is_player() ? nullptr : &m_approach; }
 class search_task* human_brain_unit::human_search_task() { return is_player() ? nullptr : &m_search; }
+alert_search* human_brain_unit::search_task() const
+{
+    return is_player() ? nullptr : const_cast<class search_task*>(&m_search);
+}
 class common_combat_task* human_brain_unit::common_combat_task() { return is_player() ? nullptr : &m_common_combat; }
 class scary_task* human_brain_unit::scary_task() { return is_player() ? nullptr : &m_scary; }
 class move_away_task* human_brain_unit::move_away_task() { return is_player() ? nullptr : &m_move_away; }
@@ -281,7 +286,10 @@ void human_brain_unit::load_settings_sections(u_archive& in)
         in_section(s, "in_cover", [&](u_archive& c) { m_cover.load_dynamic(c); });
         in_section(s, "common", [&](u_archive& c) { m_common_combat.load_dynamic(c); });
     });
-    in_section(in, "alert", [&](u_archive& s) { search_enabled = s.r_bool(0, "search_enabled") ? 1 : 0; });
+    in_section(in, "alert", [&](u_archive& s) {
+        search_enabled = s.r_bool(0, "search_enabled") ? 1 : 0;
+        m_search.load_dynamic(s);
+    });
     in_section(in, "scary", [](u_archive&) {});
 }
 
@@ -334,7 +342,10 @@ void human_brain_unit::save_settings_sections(u_archive& out)
         out_section(s, "in_cover", [&](u_archive& c) { m_cover.save_dynamic(c); });
         out_section(s, "common", [&](u_archive& c) { m_common_combat.save_dynamic(c); });
     });
-    out_section(out, "alert", [&](u_archive& s) { s.w_bool(0, "search_enabled", "bool", search_enabled != 0); });
+    out_section(out, "alert", [&](u_archive& s) {
+        s.w_bool(0, "search_enabled", "bool", search_enabled != 0);
+        m_search.save_dynamic(s);
+    });
     out_section(out, "scary", [](u_archive&) {});
 }
 
@@ -369,11 +380,7 @@ void human_brain_unit::save_active(u_archive& out)
                                                              &m_move_away, &m_overpower})
         task->save_active(out, who);
     evaluator.save_active(out);
-    out.w_u32(0, "_cover_invalids", "u32", cover_invalids.size());
-    for (const cover_invalid_ref& each : cover_invalids) {
-        out.w_u16(0, "e_id", "u16", each.entity);
-        out.w_u16(0, "b_id", "u16", each.block);
-    }
+    save_cover_invalids(out);
     const ucover::cover* forced = force_cover.get();
     out.w_u16(0, "_force_cover", "u16", forced ? ucover_link_base::id_of(*forced) : u16(0xFFFF));
     uskeleton::variant_t<6u>::callback(force_cover_cb).save(out);
@@ -426,21 +433,34 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
     m_patrol.load_active(in, who, version);
 }
 
+void human_brain_unit::save_cover_invalids(u_archive& out)
+{
+    out.w_u32(0, "_cover_invalids", "u32", cover_invalid_triggers.size());
+    cover_invalid_triggers.tell([&out](vs::itrigger_cover_invalid& trigger) {
+        icallback_targets::block_ref ref;
+        if (!g_callback_targets || !g_callback_targets->block_identity(trigger.listening_block(), ref))
+            ref.entity = 0xFFFF, ref.block = 0xFFFF;
+        out.w_u16(0, "e_id", "u16", ref.entity);
+        out.w_u16(0, "b_id", "u16", ref.block);
+    });
+}
+
 void human_brain_unit::load_cover_invalids(u_archive& in)
 {
-    cover_invalids.clear();
     const u32 count = in.r_u32(0, "_cover_invalids");
     // Each pair takes at least its two u16 values.
     const bool fits = count <= most_cover_invalids && u64(count) * 4 <= u64(std::max(in.unread(), 0));
     if (!fits)
         rlog("! human brain: %u saved cover-invalid triggers do not fit the save, read none", count);
     for (u32 i = 0; fits && i < count && !in.failed(); ++i) {
-        cover_invalid_ref each;
-        each.entity = in.r_u16(0, "e_id");
-        each.block = in.r_u16(0, "b_id");
-        // A pair whose entity is gone names no trigger any more.
-        if (each.block != 0xFFFF && g_entities && g_entities->e_find(each.entity).get())
-            (void)cover_invalids.push_back(each);
+        icallback_targets::block_ref ref;
+        ref.entity = in.r_u16(0, "e_id");
+        ref.block = in.r_u16(0, "b_id");
+        const bool names_block = ref.block != 0xFFFF && g_entities && g_entities->e_find(ref.entity).get() &&
+                                 g_callback_targets && g_callback_targets->find_block(ref);
+        if (!in.failed() && !names_block)
+            rlog("! human brain: saved cover-invalid trigger %u of entity %u names no block, dropped", ref.block,
+                 ref.entity);
     }
 }
 
@@ -472,6 +492,7 @@ void human_brain_unit::on_frame(u32 delta)
 
 void human_brain_unit::update_wounded()
 {
+    tell_wounded_change();
     const bool sitting = wounded_value >= wounded_entering_cover && wounded_value <= wounded_lying;
     if (sitting) {
         const base_npc* npc = body();
@@ -488,6 +509,20 @@ void human_brain_unit::update_wounded()
         }
     }
     update_wounded_param();
+}
+
+void human_brain_unit::tell_wounded_change()
+{
+    const bool now_wounded = wounded_value != not_wounded;
+    if (now_wounded == wounded_told)
+        return;
+    wounded_told = now_wounded;
+    uobject* self = owner();
+    human* body = self ? self->dcast_human() : nullptr;
+    if (body && now_wounded)
+        body->trigger_wounded_enabled();
+    else if (body)
+        body->trigger_wounded_disabled();
 }
 
 void human_brain_unit::kill_wounded_body()

@@ -44,11 +44,9 @@
 #include "core/containers/u_vector.h"
 #include "game/npc/human/human_combat_host.h"
 #include "game/npc/human/human_cover_evaluator.h"
+#include "objects/vs/player_triggers.h"
 
 class human;
-namespace vs {
-class trigger_cover_invalid;
-}
 
 // The squad's coordination of combat actions (a human group brain).
 class human_combat_group {
@@ -148,6 +146,9 @@ public:
     // The wounded state machine's frame: the timed deaths, then the
     // "wounded" parameter.
     void update_wounded();
+    // The body's wounded triggers hear each change of the wounded state
+    // once: its start, then its end.
+    void tell_wounded_change();
 
     // ---- task accessors (null for the player's brain) ----
     class static_combat_task* static_combat_task();
@@ -155,6 +156,10 @@ public:
     class cover_task* cover_task();
     class approach_task* approach_task() override;
     class search_task* human_search_task();
+    alert_search* search_task() const override;
+    // The search task keeps the time its threat was last found anew.
+    void on_threat_changed(const memory_space::object_data* old_threat,
+                           const memory_space::object_data* new_threat) override;
     class common_combat_task* common_combat_task();
     class scary_task* scary_task();
     class move_away_task* move_away_task() override;
@@ -176,6 +181,9 @@ public:
     // The wounded state counts (see the header of human_brain_unit.cpp).
     bool wounded() const;
     void wounded(bool on);
+    // Bit 0 of the "common_combat" flags: the combat choice takes cover
+    // combat (a level script's cover-combat block).
+    void cover_combat_allowed(bool on) { common_flags = u8(on ? common_flags | 1 : common_flags & ~1); }
     void static_combat_anims(const str_shared& idle, const str_shared& attack, const str_shared& reload, bool flag);
 
     // ---- the combat cover (human_brain_cover.cpp) ----
@@ -233,8 +241,13 @@ public:
     // Schedules a search without committing: true unless the answer was -1.
     bool recalc_cover();
     bool can_change_cover();
-    // False when the current cover lost more than weight_delta of its worth.
+    // False when the current cover lost more than weight_delta of its worth
+    // (or its worth cannot be computed); a smaller drop is told to the
+    // cover-invalid triggers (tell_cover_drop).
     bool check_cur_cover();
+    // Every linked trigger whose threshold lies strictly below `drop`
+    // fires, in list order.
+    void tell_cover_drop(float drop);
     // The current cover's weight now (the first evaluator's); false when it
     // cannot be computed.
     bool calc_cover_weight(float& weight);
@@ -364,9 +377,13 @@ public:
     str_shared wounded_action(const str_shared& action, u32& activity) const;
 
     // Two readers of the saved state, each checking what it reads: the
-    // cover-invalid pairs ("_cover_invalids", "e_id", "b_id") and the
-    // forced cover's index ("_force_cover").
+    // cover-invalid triggers' block references ("_cover_invalids", then
+    // "e_id", "b_id" each; a reference that names no block is dropped with
+    // a "!" line; the triggers that live enter the list again as their
+    // graphs' saved states link them) and the forced cover's index
+    // ("_force_cover").
     void load_cover_invalids(u_archive& in);
+    void save_cover_invalids(u_archive& out);
     void load_force_cover(u_archive& in);
 
     // The parameter of the body's skeleton at `index` (0 without one) and
@@ -380,6 +397,9 @@ public:
     u32 wounded_enemy_near_deadline = 0;
     u16 wounded_param_index = no_param;
     u8 wounded_value = not_wounded;
+    // Whether the body's wounded triggers last heard of a wound (not saved:
+    // a loaded wound is told again at the first update).
+    bool wounded_told = false;
     u8 sniper = 0;
     u16 uber_alert_delta_param_index = no_param;
     u16 wait_param_index = no_param;
@@ -421,12 +441,10 @@ public:
     u32 min_queue_size = 0, max_queue_size = 0, min_queue_interval = 0, max_queue_interval = 0;
     float close_distance = 0;
     u32 behaviour_type_value = 0;
-    // The cover-invalid triggers, kept by (entity id, block index).
-    struct cover_invalid_ref {
-        u16 entity = 0xFFFF;
-        u16 block = 0xFFFF;
-    };
-    u_vector<cover_invalid_ref> cover_invalids;
+    // The cover-invalid triggers linked to the brain, told in list order
+    // by check_cur_cover; the triggers add and remove themselves (game
+    // thread), and a destroyed one leaves the list.
+    vs::listener_list<vs::itrigger_cover_invalid> cover_invalid_triggers;
     uskeleton::variant_t<6u> grenade_target;
     u32 grenade_allowed_after = 0;
     float suppress_fire_min_dist = 0;

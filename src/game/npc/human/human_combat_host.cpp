@@ -1,6 +1,7 @@
 #include "game/npc/human/human_combat_host.h"
 
 #include "game/npc/human/human_brain_unit.h"
+#include "game/npc/human/human_group_brain_unit.h"
 #include "objects/base/cplayer.h"
 #include "objects/base/human.h"
 #include "objects/base/uobject.h"
@@ -130,4 +131,46 @@ bool human_combat_host::scared_by_threats() const
 void human_combat_host::weapon_reload()
 {
     m_brain.reload();
+}
+
+// ---- the search task ----
+
+bool human_combat_host::can_goto_search() const { return m_brain.can_goto_search(); }
+
+u32 human_combat_host::search_role() const
+{
+    brain_unit_group* group = m_brain.group_ptr();
+    const squad_member* member = group && group->is_human_group_brain() ? group->members().find(m_brain.owner())
+                                                                          : nullptr;
+    return member ? member->search_role : 0;
+}
+
+base_brain_unit* human_combat_host::search_leader() const
+{
+    brain_unit_group* group = m_brain.group_ptr();
+    const human_group_brain_unit* squad = group ? group->is_human_group_brain() : nullptr;
+    human* leader = squad ? squad->search_get_leader() : nullptr;
+    return leader ? leader->base_brains() : nullptr;
+}
+
+bool human_combat_host::group_threat_pos(_vec3<float>& out) const
+{
+    brain_unit_group* group = m_brain.group_ptr();
+    const human_group_brain_unit* squad = group ? group->is_human_group_brain() : nullptr;
+    if (!squad || !squad->threat_valid)
+        return false;
+    out = squad->threat_pos;
+    return true;
+}
+
+void human_combat_host::on_alert_search_begin()
+{
+    if (human* body = m_brain.owner() ? m_brain.owner()->dcast_human() : nullptr)
+        body->on_alert_search_begin();
+}
+
+void human_combat_host::on_alert_search_end()
+{
+    if (human* body = m_brain.owner() ? m_brain.owner()->dcast_human() : nullptr)
+        body->on_alert_search_end();
 }

@@ -14,16 +14,18 @@
 // tasks: the brain's wounded state, its cover choice (a new search when it may
 // change its cover), its combat actions with the squad, its fire decision, its
 // forced cover, the level player's grenade notice, the body's in-cover notice
-// and its scary flag.
+// and its scary flag. For the search task: the brain's search decision,
+// its squad's search role and leader, and the human's search notices.
 //
 // Threads: the brain's (the body's frame).
 
 #include "ai/tasks/common_combat_task.h"
 #include "ai/tasks/cover_task.h"
+#include "ai/tasks/search_task.h"
 
 class human_brain_unit;
 
-class human_combat_host final : public common_combat_host, public cover_host {
+class human_combat_host final : public common_combat_host, public cover_host, public search_host {
 public:
     explicit human_combat_host(human_brain_unit& brain) : m_brain(brain) {}
 
@@ -69,6 +71,18 @@ public:
     bool has_forced_cover() const override;
     bool scared_by_threats() const override;
     void weapon_reload() override;
+
+    // ---- the search task's answers ----
+    // The brain's search decision; the approach task's cover approach is
+    // not built, so it never holds a search back.
+    bool can_goto_search() const override;
+    bool approaching_cover() const override { return false; }
+    // The role and leader of the brain's human squad (none outside one).
+    u32 search_role() const override;
+    base_brain_unit* search_leader() const override;
+    bool group_threat_pos(_vec3<float>& out) const override;
+    void on_alert_search_begin() override;
+    void on_alert_search_end() override;
 
 private:
     human_brain_unit& m_brain;

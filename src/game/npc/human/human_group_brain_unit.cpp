@@ -299,6 +299,6 @@ bool human_group_brain_unit::good4search(const human_brain_unit* brain) const
     const u32 now = human_group::now_ms();
     // During the slow step the base has not stamped this run yet: the
     // stamp is the previous run's.
-    return task && now >= task->next_search_time && brain->can_goto_search() &&
-           task->should_update_search(last_slow_update) && task->time_go_search_passed(now);
+    return task && now >= task->in_black_list && brain->can_goto_search() &&
+           task->should_update_search(last_slow_update) && task->time_go_search_passed();
 }

@@ -22,7 +22,7 @@ constexpr u8 combat_cover_kind = 2, no_group = 0xFF;
 
 void raise_next_search(search_task& task, u32 now)
 {
-    task.next_search_time = std::max(task.next_search_time, ai::deadline(now, retry_after_ms));
+    task.in_black_list = std::max(task.in_black_list, ai::deadline(now, retry_after_ms));
 }
 
 bool unlocked(const ucover::cover& item) { return !item.owner.get(); }
@@ -105,7 +105,7 @@ bool human_group_brain_unit::judge_searcher(squad_member& member, human_brain_un
         return false;
     }
     bool abandon = abandons(member, brain);
-    const bool started = task->started;
+    const bool started = task->path_calculated;
     bool wait = false;
     if (t == 0) {
         abandon = abandon || !started;
