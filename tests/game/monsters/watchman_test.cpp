@@ -711,6 +711,7 @@ TEST_F(watchman_world, the_special_death_follows_the_blast_the_pack_and_the_call
         str_shared name = *c.given ? str_shared(c.given) : str_shared();
         body.play_die_spec_request(name, h);
         EXPECT_STREQ(text_of(name), c.expected);
+        EXPECT_STREQ(text_of(body.last_death()), c.expected) << "the choice is kept for the demo";
     }
 }
 

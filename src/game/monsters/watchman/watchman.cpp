@@ -119,8 +119,10 @@ const str_shared* watchman::moving_death(const moving_facts& f)
 
 bool watchman::has_action(const str_shared& name) const
 {
-    const scripted_control* graph = runner();
-    return graph && graph->can_request(name, 0);
+    // A body without an animation graph plays its motions by name.
+    if (const scripted_control* graph = runner())
+        return graph->can_request(name, 0);
+    return const_cast<watchman*>(this)->named_motion(name) != nullptr;
 }
 
 float watchman::killer_distance_sq(const hit_info& h) const
@@ -153,6 +155,12 @@ bool watchman::howl_death() const
 }
 
 void watchman::play_die_spec_request(str_shared& name, const hit_info& h) const
+{
+    choose_death(name, h);
+    m_last_death = name;
+}
+
+void watchman::choose_death(str_shared& name, const hit_info& h) const
 {
     if (h.has(hit_info::explosion) && blast_death(name, h))
         return;

@@ -72,6 +72,9 @@ public:
     // the killer looks wrong), "die_walking" faster than the walk speed,
     // else the body's choice.
     void play_die_spec_request(str_shared& name, const hit_info& h) const override;
+    // The death the last call above chose (empty before one): what the
+    // body asked its graph to play as it died.
+    const str_shared& last_death() const { return m_last_death; }
     // The body's update; a dead body without a physics shell is then
     // raised to the ground under it (a ragdoll lies where it fell).
     void update_xform(u32 dt, _matrix& xform) override;
@@ -108,5 +111,8 @@ private:
     bool blast_death(str_shared& name, const hit_info& h) const;
     // The howl task runs, or the pack could be called for help.
     bool howl_death() const;
+    void choose_death(str_shared& name, const hit_info& h) const;
     void raise_to_ground(_matrix& xform);
+    // The death handling asks its choice of a constant body.
+    mutable str_shared m_last_death;
 };
