@@ -15,6 +15,7 @@
 #include "ai/look/look_angles.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/scripts/ai_script_manager.h"
+#include "animation/motion/motions_value.h"
 #include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
@@ -92,8 +93,9 @@ protected:
         g_render = previous_render;
     }
     // A watchman at the origin facing +z whose skeleton has "state",
-    // "turn_yaw", "dist" and the `extra` parameters.
-    watchman_body& make_watchman(std::initializer_list<const char*> extra = {})
+    // "turn_yaw", "dist" and the `extra` parameters, and an animation graph
+    // unless `graph` is false.
+    watchman_body& make_watchman(std::initializer_list<const char*> extra = {}, bool graph = true)
     {
         gtl::intrusive_ptr<watchman_body> body{new watchman_body};
         body->params = &record;
@@ -105,7 +107,7 @@ protected:
             EXPECT_TRUE(bones->model->skeleton->params.push_back({str_shared(name)}));
         for (const char* name : extra)
             EXPECT_TRUE(bones->model->skeleton->params.push_back({str_shared(name)}));
-        bones->scripted = true;
+        bones->scripted = graph;
         body->model = new object_test::test_model("watchman", std::move(bones));
         body->on_create_model();
         watchman_brain_unit* brain = brain_of(*body);
@@ -715,6 +717,27 @@ TEST_F(watchman_world, the_special_death_follows_the_blast_the_pack_and_the_call
     }
 }
 
+TEST_F(watchman_world, a_body_without_a_graph_has_the_deaths_it_has_motions_for)
+{
+    watchman_body& body = make_watchman({}, false);
+    uskeleton::skeleton_value& data = *bones_of(body).model->skeleton;
+    data.bones[0].bp = 8;
+    data.motions.reset(new uskeleton::motions_value);
+    data.motions->names.get(str_shared("die_hard_upper_body")) = 0;
+    EXPECT_TRUE(data.motions->motions.push_back(
+        {object_test::new_motion({0, 30, 1.0f}), str_shared("die_hard_upper_body")}));
+    hit_info blast;
+    blast.bone = 0;
+    blast.flags = hit_info::explosion;
+    str_shared name;
+    body.play_die_spec_request(name, blast);
+    EXPECT_STREQ(text_of(name), "die_hard_upper_body");
+    data.bones[0].bp = 6;
+    name = str_shared();
+    body.play_die_spec_request(name, blast);
+    EXPECT_STREQ(text_of(name), "") << "no motion for the lower body's death, no pack call, standing";
+}
+
 TEST(watchman_death, the_moving_death_follows_the_speeds_the_killers_distance_and_the_actions)
 {
     struct moving_case {
@@ -736,10 +759,7 @@ TEST(watchman_death, the_moving_death_follows_the_speeds_the_killers_distance_an
     for (const moving_case& c : cases) {
         SCOPED_TRACE(c.name);
         const str_shared* death = watchman::moving_death(c.facts);
-        if (!c.expected)
-            EXPECT_EQ(death, nullptr);
-        else
-            EXPECT_STREQ(death ? death->c_str() : "(none)", c.expected);
+        EXPECT_STREQ(death ? death->c_str() : "(none)", c.expected ? c.expected : "(none)");
     }
 }
 
@@ -759,8 +779,9 @@ TEST_F(watchman_world, idle2walk_draws_once_and_writes_the_gait_only_where_mode_
         EXPECT_EQ(urandom::game.seed, stepped) << "one draw, whatever the skeleton";
         for (u16 i = 0; i < 3; ++i)
             EXPECT_EQ(body->graph_values()[i].fp32(), before[i]) << "the brain's parameters stay";
-        if (body == &gaited)
+        if (body == &gaited) {
             EXPECT_EQ(body->graph_values()[mode].fp32(), float(urandom::simple::draw_of(stepped) % 3));
+        }
     }
     const u32 start = urandom::game.seed;
     plain.on_signal(::signals()->walk2idle);
