@@ -854,6 +854,10 @@ check_demo_combat() {
     # roar, put the pack in fear (demo_watchman_pack.h).
     expect "$combat_log" 'the demo watchman pack did not go from one attacker to fear' 'demo_combat: the watchman' \
         -xF 'demo_combat: the watchman pack went from model 1 to fear (3)'
+    # The survivor, killed by the pack's grenade, dies its hard death of the
+    # upper body and lies on the floor, not under it.
+    expect "$combat_log" 'the watchman killed by the grenade did not die its hard death on the floor' \
+        'demo_combat: the watchman' -xF 'demo_combat: the watchman died (die_hard_upper_body)'
     expect "$combat_log" 'the demo ziruvers did not fall into crits and die to the rifle' 'demo_combat: ' \
         -E '^demo_combat: 2 ziruvers fell into crits [1-9][0-9]* times and died after [1-9][0-9]* hits$'
     # The woken dark chases the player along the hall's navigation mesh and

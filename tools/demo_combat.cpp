@@ -79,7 +79,11 @@
 // the player's grenade blasts and the shells' low magazines all along
 // ("demo_combat: the player's throws and shots echoed 'demo: player
 // fired' xN and 'demo: low ammo' xM", tools/lib/level/demo/
-// demo_equipment_triggers.h); the level graph's threshold on the simple
+// demo_equipment_triggers.h); the surviving watchman, killed by the pack's
+// grenade (last in the hall: its body would lie where the throws land),
+// dies its hard death of the upper body ("demo_combat: the watchman died
+// (die_hard_upper_body)", then how its body lies,
+// tools/lib/demo/monsters/demo_watchman_pack.h); the level graph's threshold on the simple
 // NPC echoed once on the shot that took it to half health or below
 // ("demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at
 // half health' x1", tools/lib/demo/world/demo_refs.h); then, the ziruvers
@@ -328,6 +332,7 @@ int run()
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
     std::printf("demo_combat: the player's throws and shots echoed '%s' x%d and '%s' x%d\n",
                 vfx::demo_player_fired_line, s_fired_echoes.load(), vfx::demo_low_ammo_line, s_low_ammo_echoes.load());
+    (void)vfx::print_demo_watchman_blast(vfx::blast_demo_watchman(vfx::demo_frame, 300));
     (void)vfx::print_demo_harpy_flight(vfx::fly_demo_harpy(vfx::demo_frame, 4, 3000));
     (void)vfx::print_demo_aqua_male_hides(vfx::hide_demo_aqua_male(vfx::demo_frame, 3, 600));
     (void)vfx::print_demo_ultrasound(vfx::demo_ziruver_female_ultrasound(vfx::demo_frame, 300));

@@ -2506,6 +2506,43 @@ void watchman_state_seeds(seed_folder& seeds)
     }
 }
 
+// An aqua female as a saved object: her water part's state with a climb
+// crit saved while she climbed out of the water (it loads as the climb back
+// in, deltas cleared), then one with a climb of no known value (7: none,
+// one line) and deltas that are no number; her spit state after it.
+void aqua_state_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_AQUA_FEMALE);
+    const struct {
+        u8 climb, flags;
+        float delta;
+    } rows[] = {{0, 0x01, 2}, {7, 0x0E, std::numeric_limits<float>::quiet_NaN()}};
+    for (const auto& row : rows) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 932});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [](u_archive& b) {
+                                            vfx::write_monster_brain_active(b, {});
+                                            vfx::write_aqua_female_brain_active(b, {});
+                                        }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+            out.w_fp32(0, "_head_health", "fp32", 30);
+            out.w_u8(0, "_climb", "u8", row.climb);
+            out.w_fp32(0, "_head_health_delta", "fp32", row.delta);
+            out.w_fp32(0, "_body_health_delta", "fp32", row.delta);
+            out.w_fp32(0, "_climb_hit_was", "fp32", 1);
+            out.w_bool8_bits(0, "_flags", "bool8", row.flags);
+            out.w_u8(0, "_sputum", "u8", 255);
+            out.w_fp32(0, "_sputum_hit_was", "fp32", 0);
+            out.w_bool(0, "_playing_sputum_crit", "bool", false);
+            out.w_bool(0, "_sputum_die", "bool", false);
+            out.w_bool(0, "_wait_in_hide", "bool", false);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+}
+
 // The monsters' class records: the demo hall's, one with long name lists,
 // the lurker's, and one cut inside its first name list.
 void monster_class_seeds(seed_folder& seeds)
@@ -8235,6 +8272,7 @@ int main(int argc, char** argv)
     lurker_state_seeds(seeds);
     ziruver_female_state_seeds(seeds);
     watchman_state_seeds(seeds);
+    aqua_state_seeds(seeds);
     npc_state_seeds(seeds);
     npc_class_seeds(seeds);
     monster_class_seeds(seeds);

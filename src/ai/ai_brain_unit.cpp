@@ -8,6 +8,7 @@
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/human_tasks.h"
 #include "animation/skeleton/ground_pos.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
 #include "objects/base/uobject.h"
@@ -306,4 +307,30 @@ bool ai_brain_unit::fire(ifire_control& gun, const fire_order& order)
     gun.queue_interval(order.pause_min, order.pause_max);
     gun.vs_ignore_ammo(order.ignore_ammo);
     return gun.action_fire(true);
+}
+
+// ---- hit bones ------------------------------------------------------------------------
+
+namespace {
+
+// The body part the owner's skeleton gives a bone; 0 (none) without one.
+u16 body_part_of(const uobject* owner, u16 bone)
+{
+    const uskeleton::skeleton* bones = owner ? owner->skeleton() : nullptr;
+    const uskeleton::skeleton_value* def = bones && bones->model ? bones->model->skeleton.get() : nullptr;
+    return def && bone < def->bones.size() ? def->bones[bone].bp : 0;
+}
+
+} // namespace
+
+bool ai_brain_unit::is_upper_body_hit(u16 bone) const
+{
+    const u16 part = body_part_of(owner(), bone);
+    return part == 1 || part == 2 || part == 4 || part == 5 || part == 8;
+}
+
+bool ai_brain_unit::is_lower_body_hit(u16 bone) const
+{
+    const u16 part = body_part_of(owner(), bone);
+    return part == 3 || part == 6 || part == 7;
 }

@@ -119,6 +119,13 @@ public:
     bool is_unreachable(const sighted_object& foe) const override;
     u32 unreachable_count() const;
 
+    // ---- hit bones ----
+    // Whether the owner's skeleton gives `bone` a body part of the upper
+    // body (1, 2, 4, 5, 8) or of the lower body (3, 6, 7); false for no bone
+    // (0xFFFF), a bone past the skeleton or a body without one.
+    bool is_upper_body_hit(u16 bone) const;
+    bool is_lower_body_hit(u16 bone) const;
+
     // ---- animation state bounds (255: none) ----
     // Both bounds stored, then the current animation state clamped anew.
     void min_max_anim_state(u8 min, u8 max);

@@ -265,6 +265,8 @@ public:
     virtual class do_nothing_task* do_nothing_task() { return nullptr; }
     virtual class approach_task* approach_task() { return nullptr; }
     virtual class move_away_task* move_away_task() { return nullptr; }
+    // The howl of the kinds that howl (a dying watchman asks whether it runs).
+    virtual base_task* howl_task() { return nullptr; }
 
     // ---- 6. task and script hooks ----
     virtual void on_task_changed(base_task* prev, base_task* next) { (void)prev, (void)next; }

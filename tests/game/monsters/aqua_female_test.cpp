@@ -669,8 +669,9 @@ TEST_F(aqua_covers, a_jump_out_of_the_water_near_the_enemy_before_the_bank_is_a_
             brain->preconds.set(ai::precond_aqua_monster_hide);
         str_shared add;
         EXPECT_EQ(brain->coast_jump(link_to(c.to), add), c.add != nullptr);
-        if (c.add)
+        if (c.add) {
             EXPECT_EQ(add, str_shared(c.add));
+        }
     }
 }
 

@@ -295,8 +295,9 @@ TEST_F(small_male, its_brain_answers_a_hit_by_medium_and_ignores_friends_nobody_
         EXPECT_EQ(body->crit_taken, c.heavy) << "the body's hit flag";
         EXPECT_EQ(body->climb_crit, c.climb_crit);
         EXPECT_EQ(body->climb_mode, c.climb_after);
-        if (c.heavy)
+        if (c.heavy) {
             EXPECT_EQ(body->body_health_delta, 0.0f) << "a crit clears the deltas";
+        }
     }
 }
 

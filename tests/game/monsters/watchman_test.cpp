@@ -1,11 +1,13 @@
 // The watchman: its avoid reflex and the side test, the pack's model, the
 // crit, reinforcements and saves of its brain; the pack's step (phases,
 // hunting, aggression, fear), its reinforcement caller and listeners; the
-// scripted task's fear threshold and the overpower task's stages.
+// scripted task's fear threshold and the overpower task's stages; the
+// body's special deaths and its gait draw.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +15,11 @@
 #include "ai/look/look_angles.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/scripts/ai_script_manager.h"
+#include "animation/motion/motions_value.h"
 #include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
+#include "core/math/urandom.h"
 #include "formats/content_writers.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/watchman/watchman.h"
@@ -89,8 +93,9 @@ protected:
         g_render = previous_render;
     }
     // A watchman at the origin facing +z whose skeleton has "state",
-    // "turn_yaw" and "dist".
-    watchman_body& make_watchman()
+    // "turn_yaw", "dist" and the `extra` parameters, and an animation graph
+    // unless `graph` is false.
+    watchman_body& make_watchman(std::initializer_list<const char*> extra = {}, bool graph = true)
     {
         gtl::intrusive_ptr<watchman_body> body{new watchman_body};
         body->params = &record;
@@ -100,7 +105,9 @@ protected:
                                                                   std::initializer_list<const char*>{});
         for (const char* name : {"state", "turn_yaw", "dist"})
             EXPECT_TRUE(bones->model->skeleton->params.push_back({str_shared(name)}));
-        bones->scripted = true;
+        for (const char* name : extra)
+            EXPECT_TRUE(bones->model->skeleton->params.push_back({str_shared(name)}));
+        bones->scripted = graph;
         body->model = new object_test::test_model("watchman", std::move(bones));
         body->on_create_model();
         watchman_brain_unit* brain = brain_of(*body);
@@ -113,6 +120,10 @@ protected:
         return *body;
     }
     float state_of(watchman_body& body) { return body.graph_values()[0].fp32(); }
+    static object_test::test_skeleton& bones_of(watchman_body& body)
+    {
+        return static_cast<object_test::test_skeleton&>(*body.skeleton());
+    }
     u32 now() const { return engine.timing().engine_time(); }
     void pass(u32 ms)
     {
@@ -646,6 +657,135 @@ TEST_F(watchman_world, the_overpower_task_runs_its_stages)
             EXPECT_STREQ(task.fail_reason(), c.failure);
         }
     }
+}
+
+
+// ---- the body ---------------------------------------------------------------------------------
+
+namespace {
+
+const char* text_of(const str_shared& name)
+{
+    return name.size() != 0 ? name.c_str() : "";
+}
+
+} // namespace
+
+TEST_F(watchman_world, the_special_death_follows_the_blast_the_pack_and_the_callers_choice)
+{
+    struct death_case {
+        const char* name;
+        bool explosion;
+        u16 body_part;  // of the hit bone
+        std::vector<const char*> playable;
+        bool pack_calls;  // its pack could be called for help
+        const char* given;
+        const char* expected;
+    };
+    const death_case cases[] = {
+        {"a blast on the upper body while the pack could be called", true, 1,
+         {"die_hard_upper_body", "die_hard_lower_body"}, true, "", "die_hard_upper_body"},
+        {"a blast on the lower body", true, 6, {"die_hard_upper_body", "die_hard_lower_body"}, false, "",
+         "die_hard_lower_body"},
+        {"a blast on the upper body without its action keeps the caller's name", true, 2, {"die_hard_lower_body"}, true,
+         "die_fall", "die_fall"},
+        {"a blast on no body part and no name goes on to the howl", true, 0, {"die_hard_upper_body"}, true, "",
+         "die_howl"},
+        {"a shot while the pack could be called: the howl without its action", false, 1, {"die"}, true, "",
+         "die_howl"},
+        {"a shot, standing, no pack call: the body's own choice", false, 1, {"die"}, false, "", "die"},
+        {"a shot with no death to play leaves the name", false, 1, {}, false, "", ""},
+    };
+    watchman_body& body = make_watchman();
+    watchman_brain_unit* brain = brain_of(body);
+    for (const death_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bones_of(body).model->skeleton->bones[0].bp = c.body_part;
+        bones_of(body).script.playable.clear();
+        for (const char* action : c.playable)
+            bones_of(body).script.playable.insert(action);
+        brain->watchman_cur_type = c.pack_calls ? 1 : 0;
+        brain->group_model_value = watchman_group_brain_unit::model_fear;
+        hit_info h;
+        h.bone = 0;
+        h.flags = c.explosion ? hit_info::explosion : 0;
+        h.initiator = foe.get();
+        str_shared name = *c.given ? str_shared(c.given) : str_shared();
+        body.play_die_spec_request(name, h);
+        EXPECT_STREQ(text_of(name), c.expected);
+        EXPECT_STREQ(text_of(body.last_death()), c.expected) << "the choice is kept for the demo";
+    }
+}
+
+TEST_F(watchman_world, a_body_without_a_graph_has_the_deaths_it_has_motions_for)
+{
+    watchman_body& body = make_watchman({}, false);
+    uskeleton::skeleton_value& data = *bones_of(body).model->skeleton;
+    data.bones[0].bp = 8;
+    data.motions.reset(new uskeleton::motions_value);
+    data.motions->names.get(str_shared("die_hard_upper_body")) = 0;
+    EXPECT_TRUE(data.motions->motions.push_back(
+        {object_test::new_motion({0, 30, 1.0f}), str_shared("die_hard_upper_body")}));
+    hit_info blast;
+    blast.bone = 0;
+    blast.flags = hit_info::explosion;
+    str_shared name;
+    body.play_die_spec_request(name, blast);
+    EXPECT_STREQ(text_of(name), "die_hard_upper_body");
+    data.bones[0].bp = 6;
+    name = str_shared();
+    body.play_die_spec_request(name, blast);
+    EXPECT_STREQ(text_of(name), "") << "no motion for the lower body's death, no pack call, standing";
+}
+
+TEST(watchman_death, the_moving_death_follows_the_speeds_the_killers_distance_and_the_actions)
+{
+    struct moving_case {
+        const char* name;
+        watchman::moving_facts facts;
+        const char* expected;
+    };
+    constexpr float none = watchman::no_killer;
+    const moving_case cases[] = {
+        {"faster than the run, the killer beyond sqrt(65) m", {16, 3, 1, 66, true, true}, "die_running"},
+        {"faster than the run, no killer", {16, 3, 1, none, true, true}, "die_running"},
+        {"the killer 8 m away exactly: the walk follows", {16, 3, 1, 64, true, true}, "die_walking"},
+        {"the killer 8 m away, no walking death either", {16, 3, 1, 64, true, false}, nullptr},
+        {"no running death", {16, 3, 1, 100, false, true}, "die_walking"},
+        {"between the walk and the run", {4, 3, 1, none, true, true}, "die_walking"},
+        {"at the walk speed exactly", {1, 3, 1, none, true, true}, nullptr},
+        {"slower than the walk", {0.25f, 3, 1, none, true, true}, nullptr},
+    };
+    for (const moving_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const str_shared* death = watchman::moving_death(c.facts);
+        EXPECT_STREQ(death ? death->c_str() : "(none)", c.expected ? c.expected : "(none)");
+    }
+}
+
+TEST_F(watchman_world, idle2walk_draws_once_and_writes_the_gait_only_where_mode_is)
+{
+    watchman_body& plain = make_watchman();
+    watchman_body& gaited = make_watchman({"mode"});
+    const u16 mode = gaited.anim_param_index(::params()->mode);
+    ASSERT_NE(mode, u16(0xFFFF));
+    for (watchman_body* body : {&plain, &gaited}) {
+        SCOPED_TRACE(body == &plain ? "without \"mode\"" : "with \"mode\"");
+        const auto before = std::vector<float>{body->graph_values()[0].fp32(), body->graph_values()[1].fp32(),
+                                               body->graph_values()[2].fp32()};
+        const u32 start = urandom::game.seed;
+        body->on_signal(::signals()->idle2walk);
+        const u32 stepped = urandom::simple::step(start);
+        EXPECT_EQ(urandom::game.seed, stepped) << "one draw, whatever the skeleton";
+        for (u16 i = 0; i < 3; ++i)
+            EXPECT_EQ(body->graph_values()[i].fp32(), before[i]) << "the brain's parameters stay";
+        if (body == &gaited) {
+            EXPECT_EQ(body->graph_values()[mode].fp32(), float(urandom::simple::draw_of(stepped) % 3));
+        }
+    }
+    const u32 start = urandom::game.seed;
+    plain.on_signal(::signals()->walk2idle);
+    EXPECT_EQ(urandom::game.seed, start) << "other signals draw nothing";
 }
 
 } // namespace watchman_cases

@@ -154,8 +154,8 @@ void write_aqua_monster_fields(u_archive& out, const aqua_monster_fields& f)
     out.w_fp32(0, "water_crit_head_health", "fp32", f.water_crit_head_health);
     out.w_u8(0, "slow_speed_mov_type", "u8", f.slow_speed_mov_type);
     out.w_str(0, "splash_particle_bone", "bone_str", f.splash_particle_bone.c_str());
-    out.w_str(0, "splash_in_particle", "particles_str", f.splash_in_particle.c_str());
-    out.w_str(0, "splash_out_particle", "particles_str", f.splash_out_particle.c_str());
+    out.w_str(0x200000, "splash_in_particle", "particles, str_shared", f.splash_in_particle.c_str());
+    out.w_str(0x200000, "splash_out_particle", "particles, str_shared", f.splash_out_particle.c_str());
 }
 
 void write_aqua_male_big_fields(u_archive& out, const aqua_male_big_fields& f)

@@ -1,5 +1,6 @@
 #include "models/monster_model_writer.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,12 @@ skeleton_file demo_monster_skeleton()
     file.params.push_back({"turn_yaw", -180, 180, 0});
     file.params.push_back({"dist", 0, 100, 0});
     file.collections = {{"stand", "demo_monster", {{"idle", 1.0f}, {"walk", 1.0f}}}};
+    // Body parts, which tell a blast on the upper body from one on the legs
+    // (the watchman's hard deaths): the lower trunk, the upper trunk, the
+    // head, the left leg, the right leg.
+    const u16 parts[] = {3, 8, 2, 6, 6, 6, 7, 7, 7};
+    for (u32 i = 0; i < file.bones.size() && i < std::size(parts); ++i)
+        file.bones[i].bp = parts[i];
     return file;
 }
 
@@ -70,6 +77,9 @@ bool write_demo_monster_model(const std::filesystem::path& tree)
         {"roar", demo_motion(false)}, {"fear", demo_motion(false)}, {"jumpback", demo_motion(false)},
         {"avoid", demo_motion(false)},
         {"get_reinforcements", demo_monster_tagged_motion(false, {{0.5f, "summon_wath", 0}})},
+        // The watchman's special deaths, played once.
+        {"die_hard_upper_body", demo_motion(false)}, {"die_hard_lower_body", demo_motion(false)},
+        {"die_howl", demo_motion(false)}, {"die_running", demo_motion(false)}, {"die_walking", demo_motion(false)},
     };
     for (const auto& [name, motion] : files)
         if (!write_file(motions / (std::string(name) + ".m2"), motion_file_bytes(motion)))

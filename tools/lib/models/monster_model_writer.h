@@ -9,7 +9,10 @@
 // bites the ziruvers alternate, "melee_attack_0" and "melee_attack_1", and
 // the watchman's: its parameters "state", "turn_yaw" and "dist", the
 // "jump_avoid" tag of "run", "roar", "fear", "jumpback", "avoid" and
-// "get_reinforcements" with its "summon_wath" tag. Its physics
+// "get_reinforcements" with its "summon_wath" tag, and its special deaths
+// "die_hard_upper_body", "die_hard_lower_body", "die_howl", "die_running"
+// and "die_walking" (the skeleton's bones carry body parts for them: lower
+// trunk, upper trunk, head, left leg, right leg). Its physics
 // model "demo_monster" is one box the body's height on the head bone, so
 // that bullets meet its collision form (and every hit lands on the head).
 //

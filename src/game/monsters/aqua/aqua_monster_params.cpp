@@ -1,20 +1,42 @@
 #include "game/monsters/aqua/aqua_monster_params.h"
 
+#include "animation/manager/skeleton_manager.h"
+#include "animation/skeleton/skeleton.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
-#include "animation/skeleton/skeleton.h"
 #include "core/log/log.h"
 #include "core/math/matrix4.h"
 #include "objects/kinds/centity.h"
 #include "objects/vs/entity_link_field.h"
+#include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/level/igame_level.h"
 
 // ---- the record -----------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* particles_kind = "particles, str_shared";
+// The archive field flag the splash effects are read and written with, as
+// the content tracer of particle systems is told.
+constexpr u32 particles_key = 0x200000;
+
+str_shared read_particles(u_archive& in, const char* name)
+{
+    str_shared value = archive_fields::r_reference(in, particles_key, name, particles_kind);
+    vfs_trace_particle_system(value, int(particles_key));
+    return value;
+}
+
+} // namespace
 
 void aqua_monster_params::static_params::load(u_archive& in)
 {
     crit_headshot = in.r_fp32(0, "crit_headshot");
     crit_headshot_anim = archive_fields::r_reference(in, 0, "crit_headshot_anim", "animation_str");
+    // The headshot crit is played at once when it comes: its motion is
+    // fetched ahead.
+    if (crit_headshot_anim.size() != 0 && g_skeleton)
+        g_skeleton->mpf_request(crit_headshot_anim);
     climb_crit_head_health = in.r_fp32(0, "climb_crit_head_health");
     in.do_r_str_array(0, "normal_crit_bones", normal_crit_bones, 0);
     if (in.failed()) {
@@ -23,9 +45,9 @@ void aqua_monster_params::static_params::load(u_archive& in)
     }
     water_crit_head_health = in.r_fp32(0, "water_crit_head_health");
     slow_speed_mov_type = in.r_u8(0, "slow_speed_mov_type");
-    splash_particle_bone = in.r_str(0, "splash_particle_bone");
-    splash_in_particle = in.r_str(0, "splash_in_particle");
-    splash_out_particle = in.r_str(0, "splash_out_particle");
+    splash_particle_bone = archive_fields::r_reference(in, 0, "splash_particle_bone", "bone_str");
+    splash_in_particle = read_particles(in, "splash_in_particle");
+    splash_out_particle = read_particles(in, "splash_out_particle");
 }
 
 void aqua_monster_params::static_params::save(u_archive& out) const
@@ -37,8 +59,8 @@ void aqua_monster_params::static_params::save(u_archive& out) const
     out.w_fp32(0, "water_crit_head_health", "fp32", water_crit_head_health);
     out.w_u8(0, "slow_speed_mov_type", "u8", slow_speed_mov_type);
     out.w_str(0, "splash_particle_bone", "bone_str", splash_particle_bone);
-    out.w_str(0, "splash_in_particle", "particles_str", splash_in_particle);
-    out.w_str(0, "splash_out_particle", "particles_str", splash_out_particle);
+    out.w_str(particles_key, "splash_in_particle", particles_kind, splash_in_particle);
+    out.w_str(particles_key, "splash_out_particle", particles_kind, splash_out_particle);
 }
 
 // ---- the climb and the head -------------------------------------------------------------
@@ -98,9 +120,12 @@ void aqua_monster_params::correct_head_link(const void* id_map)
 
 void aqua_monster_params::load_dynamic(u_archive& in)
 {
+    climb_mode = climb_none;
     head_link = vs::read_entity_link(in, "head");
     water_level = in.r_fp32(0, "water_level");
     head_health = head_health_unread;
+    // The kind finds the attachment point again once its model is loaded.
+    splash_attp = no_attp;
 }
 
 void aqua_monster_params::save_dynamic(u_archive& out)
@@ -146,12 +171,18 @@ void aqua_monster_params::load_active(u_archive& in, const char* owner)
         rlog("! aqua monster '%s': saved climb %u is not one, read as none", owner, mode);
         mode = climb_none;
     }
-    climb_mode = mode;
+    // Through the kind's climb, which tells its brain; the deltas read
+    // below are the saved ones.
+    climb(mode);
     head_health_delta = finite_or_zero(in.r_fp32(0, "_head_health_delta"));
     body_health_delta = finite_or_zero(in.r_fp32(0, "_body_health_delta"));
     climb_hit_was = finite_or_zero(in.r_fp32(0, "_climb_hit_was"));
     const u8 flags = in.r_bool8(0, "_flags");
     climb_crit = (flags & 1) != 0;
+    // A climb crit saved before its climb turned back to the water ends
+    // that way now (which clears the deltas again).
+    if (climb_crit && climb_mode == climb_out_of_water)
+        climb(climb_into_water);
     crit_taken = (flags & 2) != 0;
     hide_request = (flags & 4) != 0;
     died_in_climb_crit = (flags & 8) != 0;

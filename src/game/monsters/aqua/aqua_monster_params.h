@@ -17,8 +17,14 @@
 // "water_damage_handle_preset", "climb_damage_handle_preset"; save state
 // "_head_health", "_climb", "_head_health_delta", "_body_health_delta",
 // "_climb_hit_was", "_flags" (bit 0 climb crit, 1 crit taken, 2 hide
-// request, 3 died in a climb crit). A saved climb that is none of the three
-// loads as none with a "!" line.
+// request, 3 died in a climb crit). The saved climb passes climb() (the
+// kind's reactions run) before the deltas are read; a climb crit saved with
+// the climb out of the water loads as the climb back into it, deltas
+// cleared. A saved climb that is none of the three loads as none with a
+// "!" line: no climb is then running that a path could end.
+//
+// The head is a weak link: a head that is removed, or an object that is no
+// entity, gives the health 0 and is never read after it went.
 //
 // Threads: the thread that updates the body, as for the monster.
 

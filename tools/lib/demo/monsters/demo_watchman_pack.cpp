@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "ai/ground/ground_graph.h"
 #include "ai/scripts/ai_script.h"
 #include "demo/demo_player_walk.h"
 #include "demo/demo_sight.h"
+#include "demo/throwables/demo_blast.h"
 #include "demo/monsters/demo_monster_fight.h"
 #include "game/monsters/watchman/watchman.h"
 #include "game/monsters/watchman/watchman_brain_unit.h"
@@ -118,6 +120,20 @@ void run_hunt(void (*frame)(), const pack_view& view, cplayer& player, int frame
     out.survivor_radius = view.brains[2]->group_orbit_radius();
 }
 
+// The body's settling after its death: a death motion, then lying still.
+constexpr int settle_frames = 90;
+// A body this far under the navigation ground has sunk into it.
+constexpr float sunk_below = 0.05f;
+
+void set_off_grenade_at(uobject& grenade, const watchman& body)
+{
+    _matrix at = grenade.xform;
+    at.c = {body.xform.c.x, body.xform.c.y + 0.5f, body.xform.c.z, 1};
+    grenade.force_transform(at, 0);
+    const explode_action action(g_level ? g_level->player() : nullptr);
+    grenade.vs_explode(&action, {});
+}
+
 } // namespace watchman_steps
 
 using namespace watchman_steps;
@@ -182,6 +198,62 @@ bool print_demo_watchman_hunt(const demo_watchman_hunt& hunt)
     }
     std::printf("demo_combat: the watchman pack went from model 1 to fear (3)\n");
     std::printf("demo_combat: the surviving watchman backed off to %.0f m\n", double(hunt.survivor_radius));
+    return true;
+}
+
+demo_watchman_blast blast_demo_watchman(void (*frame)(), int frame_limit)
+{
+    demo_watchman_blast result;
+    const pack_view view = find_pack();
+    watchman* survivor = view.bodies[2];
+    uobject* grenade = g_entities ? g_entities->e_find(str_shared(demo_watchman_grenade_name)).get() : nullptr;
+    if (!alive(survivor))
+        result.missing = std::string("living ") + demo_watchman_names[2];
+    else if (!grenade)
+        result.missing = demo_watchman_grenade_name;
+    if (!result.missing.empty())
+        return result;
+    set_off_grenade_at(*grenade, *survivor);
+    for (int i = 0; i < frame_limit && alive(survivor); ++i)
+        frame();
+    result.died = !alive(survivor);
+    for (int i = 0; i < settle_frames; ++i)
+        frame();
+    result.death = survivor->last_death().size() != 0 ? survivor->last_death().c_str() : "";
+
+    result.ragdoll = survivor->slow_physics_shell() != nullptr;
+    result.height = survivor->xform.c.y;
+    base_brain_unit* brain = survivor->base_brains();
+    result.on_map = brain && brain->graph() && brain->ground_position().valid();
+    if (result.on_map)
+        result.ground = brain->graph()->position(brain->ground_position()).y;
+    return result;
+}
+
+bool print_demo_watchman_blast(const demo_watchman_blast& blast)
+{
+    if (!blast.missing.empty()) {
+        std::printf("demo_combat: the level has no %s\n", blast.missing.c_str());
+        return false;
+    }
+    if (!blast.died) {
+        std::printf("demo_combat: the watchman outlived the grenade\n");
+        return false;
+    }
+    std::printf("demo_combat: the watchman died (%s)\n", blast.death.c_str());
+    if (blast.ragdoll) {
+        std::printf("demo_combat: the dead watchman lies as a ragdoll\n");
+        return true;
+    }
+    if (!blast.on_map) {
+        std::printf("demo_combat: the dead watchman lies off the navigation map\n");
+        return false;
+    }
+    if (blast.height < blast.ground - sunk_below) {
+        std::printf("demo_combat: the dead watchman lies %.2f m under the ground\n", double(blast.ground - blast.height));
+        return false;
+    }
+    std::printf("demo_combat: the dead watchman lies on the ground\n");
     return true;
 }
 

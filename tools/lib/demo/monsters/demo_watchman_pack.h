@@ -50,4 +50,25 @@ demo_watchman_hunt hunt_with_demo_watchmen(void (*frame)(), int frame_limit);
 // true), or a line saying what did not happen.
 bool print_demo_watchman_hunt(const demo_watchman_hunt& hunt);
 
+// The surviving watchman killed by the blast of the pack's grenade, moved
+// onto it and set off by the player: the death it chose and, once it
+// settled, whether its body is a ragdoll, else its height against the
+// navigation ground under it.
+struct demo_watchman_blast {
+    // Empty when the survivor and the grenade were there; else what was
+    // missing.
+    std::string missing;
+    bool died = false;
+    std::string death;
+    bool ragdoll = false;
+    bool on_map = false;
+    float height = 0;
+    float ground = 0;
+};
+demo_watchman_blast blast_demo_watchman(void (*frame)(), int frame_limit);
+// "demo_combat: the watchman died (<death>)", then "demo_combat: the dead
+// watchman lies as a ragdoll" or "... lies on the ground" (true), or lines
+// saying what happened.
+bool print_demo_watchman_blast(const demo_watchman_blast& blast);
+
 } // namespace vfx

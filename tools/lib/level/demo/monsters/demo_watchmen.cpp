@@ -1,5 +1,6 @@
 #include "level/demo/monsters/demo_watchmen.h"
 
+#include "game_data/throwable_writer.h"
 #include "level/demo/demo_monster.h"
 #include "models/monster_model_writer.h"
 #include "objects/spawning/clsid.h"
@@ -45,14 +46,32 @@ std::vector<entity_fields> demo_watchman_entities()
         body.object.oflags |= oflag::fixed_sector;
         pack.push_back(std::move(body));
     }
+    pack.push_back(demo_watchman_grenade_entity());
     return pack;
+}
+
+entity_fields demo_watchman_grenade_entity()
+{
+    entity_fields fields;
+    fields.spawn = {.class_id = CLSID_EXPLOSION, .id = demo_watchman_grenade_id};
+    fields.object.name = demo_watchman_grenade_name;
+    for (int axis = 0; axis < 3; ++axis)
+        fields.object.pose[3][axis] = demo_watchmen_position[axis];
+    fields.object.pose[3][1] = 0.5f;
+    explosive_data_record blast;
+    blast.blast_radius_min = 1;
+    blast.blast_radius_max = 3;
+    blast.frags_num = 0;
+    fields.kind_data = [blast](u_archive& out) { write_explosion_level_part(out, blast, demo_watchman_grenade_name); };
+    return fields;
 }
 
 void add_demo_watchman_static_data(chunk_file& config)
 {
     const u32 watchman = class_id_of("WATCHMAN");
     monster_fields monster;
-    monster.bones = {.head = "head", .capsule_hit = demo_monster_hit_bone};
+    // A blast reaches the upper trunk: the hard death of the upper body.
+    monster.bones = {.head = "head", .explosion_hit = "spine", .capsule_hit = demo_monster_hit_bone};
     monster.group_behavior = true;
     monster.orbit_radius = 5;
     monster.crit_cooldown = 1500;

@@ -15,7 +15,10 @@
 // 30 s. tools/demo_combat holds them until
 // their scene, lets them circle the player with one attacker at a time,
 // and shoots two: the first death makes the pack aggressive and roar, the
-// second puts it in fear.
+// second puts it in fear. The last one is killed by the blast of the
+// grenade "demo_watchman_grenade" (an explosion object, id 1113, that the
+// scene moves onto it: the player's own grenades are thrown later), which
+// reaches its upper trunk ("spine").
 //
 // Tools code: plain values in, bytes out.
 
@@ -38,9 +41,13 @@ inline constexpr u8 demo_watchmen_neutral = 0;
 // A few rifle hits each: the hunt is short (soldier B, alerted before it,
 // calms down in a long one and turns to danger a second time in its fight).
 inline constexpr float demo_watchman_health = 3;
+inline constexpr u16 demo_watchman_grenade_id = 1113;
+inline constexpr const char* demo_watchman_grenade_name = "demo_watchman_grenade";
 
 watchman_fields demo_watchman_fields();
+// The three watchmen, then their grenade.
 std::vector<entity_fields> demo_watchman_entities();
+entity_fields demo_watchman_grenade_entity();
 // The "WATCHMAN" record under static-data id 0.
 void add_demo_watchman_static_data(chunk_file& config);
 
