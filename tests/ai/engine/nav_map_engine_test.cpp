@@ -1537,11 +1537,13 @@ TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_l
     // its lead task's looks back.
     const support::fixed_frame_time steps(33);
 
-    // He keeps up for the first 3 m, then stands.
+    // He keeps up for the first metre, then stands: the soldier is 4 m
+    // past him (he lags) some metres before it comes within 4 m of the
+    // marker, where he would stand near enough for success instead.
     ASSERT_TRUE(support::frames_until(
         [&] {
             keep_beside(*player, *npc, *goal);
-            return planar(npc->xform.c, start) > 3;
+            return planar(npc->xform.c, start) > 1;
         },
         1500))
         << "the soldier did not set off: " << lead_state(brain, lead);
