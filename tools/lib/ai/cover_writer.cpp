@@ -278,6 +278,58 @@ level_spec row_level(u32 covers, u32 links)
     return level;
 }
 
+namespace {
+
+cover_spec wall_face_cover(float x, float y, float z, float facing_y, float facing_z, u8 type)
+{
+    cover_spec cover;
+    cover.position[0] = x;
+    cover.position[1] = y;
+    cover.position[2] = z;
+    cover.facing[0] = 0;
+    cover.facing[1] = facing_y;
+    cover.facing[2] = facing_z;
+    cover.cover_type = type;
+    return cover;
+}
+
+void link_both_ways(level_spec& level, u16 a, u16 b, const char* there, const char* back, u8 type)
+{
+    level.links.push_back({a, b, there, 1, type});
+    level.links.push_back({b, a, back, 1, type});
+}
+
+} // namespace
+
+level_spec wall_faces_level(u32 per_face)
+{
+    constexpr u8 jump = 0x80, plain = 0x01;
+    const wall_face_types t = wall_faces_types;
+    const float h = wall_faces_height;
+    level_spec level;
+    for (u32 i = 0; i < per_face; ++i)
+        level.covers.push_back(wall_face_cover(float(i) * 2.0f, h, 0.1f, 0, 1, t.wall));
+    for (u32 i = 0; i < per_face; ++i)
+        level.covers.push_back(wall_face_cover(float(i) * 2.0f + 1.0f, h, -0.1f, 0, -1, t.wall));
+    const u32 pillar = per_face > 2 ? 2 : 0;
+    const float px = float(pillar) * 2.0f;
+    level.covers.push_back(wall_face_cover(px, h * 2.0f, 1.0f, -1, 0, t.ceiling));
+    level.covers.push_back(wall_face_cover(px, 0, 2.0f, 1, 0, t.ground));
+    level.covers.push_back(wall_face_cover(px + 6.0f, 0, 2.0f, 1, 0, t.ground));
+    for (u32 face = 0; face < 2; ++face)
+        for (u32 i = 0; i + 1 < per_face; ++i)
+            link_both_ways(level, u16(face * per_face + i), u16(face * per_face + i + 1), "c2c_15", "c2c_15", jump);
+    if (per_face > 0) {
+        link_both_ways(level, 0, u16(per_face), "c2c_57", "c2c_57", jump);
+        link_both_ways(level, u16(per_face - 1), u16(2 * per_face - 1), "c2c_57", "c2c_57", jump);
+    }
+    const u16 ceiling = u16(2 * per_face), ground = u16(ceiling + 1), far_ground = u16(ceiling + 2);
+    link_both_ways(level, u16(pillar), ceiling, "ceil", "walls_x", jump);
+    link_both_ways(level, u16(pillar), ground, "", "", plain);
+    link_both_ways(level, ground, far_ground, "", "", plain);
+    return level;
+}
+
 level_spec chain_level(u32 covers, bool cycle, u32 coded)
 {
     level_spec level;

@@ -135,6 +135,23 @@ level_spec row_level(u32 covers, u32 links);
 // codes each pair 1 (coefficient 1.5) except pairs past `coded` pairs.
 level_spec chain_level(u32 covers, bool cycle, u32 coded);
 
+// A wall the ziruver female climbs, `per_face` covers on each of its two
+// faces, all linked by jump links named by their actions: face A (covers
+// 0 to per_face - 1) facing +z at z = 0.1 and x = 0, 2, 4 ...; face B
+// (per_face to 2 per_face - 1) facing -z at z = -0.1 and x = 1, 3, 5 ...;
+// each face a chain both ways ("c2c_15"), the faces joined at both ends
+// ("c2c_57"); a ceiling cover (2 per_face) above face A's third cover and
+// linked with it both ways ("ceil", "walls_x"); a ground cover (2 per_face
+// + 1) linked with that cover both ways (plain links), and a ground cover
+// (2 per_face + 2) linked only with the other ground cover. Cover type
+// ids: wall_faces_types.
+struct wall_face_types {
+    u8 wall, ground, ceiling;
+};
+inline constexpr wall_face_types wall_faces_types = {0, 1, 2};
+inline constexpr float wall_faces_height = 2.0f;
+level_spec wall_faces_level(u32 per_face);
+
 // The fuzz target's seeds: each file's good demo bytes and damaged forms
 // (version 7, "srvc" with a short body, ids past the count, N records
 // with one byte short, a cycle of links, a distance table shorter than

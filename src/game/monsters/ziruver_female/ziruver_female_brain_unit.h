@@ -57,8 +57,10 @@ public:
     action_lookout_task lookout_task;
     action_wait_task wait_task;
     u32 cover_route_mode = 0;
-    u32 last_found_cover = 0;
-    u32 prev_found_cover = 0;
+    // The ids of the covers her last two cover searches found, which rate
+    // lower in the next (no_id for none: id 0 is a cover like any other).
+    u32 last_found_cover = ucover::cover::no_id;
+    u32 prev_found_cover = ucover::cover::no_id;
 
     ~ziruver_female_brain_unit() override;
 

@@ -145,7 +145,7 @@ int ziruver_female_brain_unit::part_find_lock_cover_start(base_task& task, const
     prev_found_cover = last_found_cover;
     if (found) {
         const ucover::cover* taken = base_brain_unit::cover().get();
-        last_found_cover = taken ? taken->cover_id : 0;
+        last_found_cover = taken ? taken->cover_id : ucover::cover::no_id;
         return on_part_completed(task, false);
     }
     return on_part_failed(task, locked_by_other ? "cover node is already locked by someone else"
