@@ -150,6 +150,16 @@ public:
     // The jump action at a link of her route: 1 when she started it, 0 when
     // it was refused (she stays on her current cover, re-targeted).
     int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag) override;
+    // The jump action from wall cover `a` to wall cover `b` in `state`
+    // over a link of type `lnk_type`, and the animation parameter it
+    // writes: "dist" (the jump's length) or "vs_action_angle" (its slope).
+    struct cover_jump {
+        enum parameter : u8 { none, dist, angle };
+        const char* action;
+        parameter param = none;
+        float value = 0;
+    };
+    static cover_jump choose_cover_jump(u32 state, const ucover::cover& a, const ucover::cover& b, u8 lnk_type);
     ai_cover_evaluator* dynamic_cover_eval(ai::scripts script) override;
     // The part_find_lock_cover choice: her only anchor, the best-rated of
     // several, else the best cover of the search from her current cover
@@ -199,7 +209,8 @@ private:
     // The jump action for the target's kind; false when the step is the
     // monster brain's.
     bool play_jump(const ucover::link& link, const ucover::cover* target);
-    // The jump from wall cover `from` to the current cover.
-    str_shared cover_to_cover_action(const ucover::link& link, const ucover::cover& from);
+    // The jump from wall cover `from` to the current cover, its
+    // animation parameter written.
+    void play_cover_jump(const ucover::link& link, const ucover::cover& from);
     void request_move_ideal(const gtl::weak_ptr<ucover::cover>& target, int mode, int flag);
 };

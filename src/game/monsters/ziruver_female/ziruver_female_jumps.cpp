@@ -134,43 +134,49 @@ bool ziruver_female_brain_unit::refuse_jump(const ucover::cover* target) const
     return brain && brain->cur_cover.get() == target;
 }
 
-str_shared ziruver_female_brain_unit::cover_to_cover_action(const ucover::link& link, const ucover::cover& a)
+ziruver_female_brain_unit::cover_jump ziruver_female_brain_unit::choose_cover_jump(u32 state, const ucover::cover& a,
+                                                                                  const ucover::cover& b, u8 lnk_type)
 {
-    const ucover::cover& b = *cur_cover.get();
     const _vector d = jump_offset(b.position, a.position);
     const _vec3<float> na = compression::decompress::normal(a.direction);
     const _vec3<float> nb = compression::decompress::normal(b.direction);
     const float v = na.x * nb.x + na.y * nb.y + na.z * nb.z;
     const bool side = d.x * na.z > d.z * na.x;
-    const bool variant = (link.lnk_type & jump_variant) != 0;
-    ziruver_female* body = object();
+    const bool variant = (lnk_type & jump_variant) != 0;
     if (v < -facing_cosine) {
-        const char* across = across_action(_state, a, b, jump_dot(d, na) > 0);
-        return str_shared(across ? across : side ? "c2c_57" : "c2c_5");
+        const char* across = across_action(state, a, b, jump_dot(d, na) > 0);
+        return {across ? across : side ? "c2c_57" : "c2c_5"};
     }
     if (v > facing_cosine) {
         const float span = jump_length(d);
-        if (variant) {
-            if (body)
-                body->dist_param_value(span);
-            return str_shared(side ? "c2c_45j" : "c2c_15j");
-        }
-        if (body)
-            body->attack_angle_param_value(span > 0 ? d.y / span : 0.0f);
-        return str_shared(side ? "c2c_45" : "c2c_15");
+        if (variant)
+            return {side ? "c2c_45j" : "c2c_15j", cover_jump::dist, span};
+        return {side ? "c2c_45" : "c2c_15", cover_jump::angle, span > 0 ? d.y / span : 0.0f};
     }
     if (side) {
         if (has_mark(a, mark_b) && jump_dot(d, nb) < 0)
-            return str_shared("c2c_37");
+            return {"c2c_37"};
         if (jump_dot(d, na) > 0)
-            return str_shared("c2c_42");
-        return str_shared(variant ? "c2c_48" : "c2c_52");
+            return {"c2c_42"};
+        return {variant ? "c2c_48" : "c2c_52"};
     }
     if (has_mark(a, mark_a) && jump_dot(d, nb) < 0)
-        return str_shared("c2c_23");
+        return {"c2c_23"};
     if (jump_dot(d, na) > 0)
-        return str_shared("c2c_16");
-    return str_shared(variant ? "c2c_14" : "c2c_7");
+        return {"c2c_16"};
+    return {variant ? "c2c_14" : "c2c_7"};
+}
+
+void ziruver_female_brain_unit::play_cover_jump(const ucover::link& link, const ucover::cover& from)
+{
+    const cover_jump jump = choose_cover_jump(_state, from, *cur_cover.get(), link.lnk_type);
+    if (ziruver_female* body = object()) {
+        if (jump.param == cover_jump::dist)
+            body->dist_param_value(jump.value);
+        else if (jump.param == cover_jump::angle)
+            body->attack_angle_param_value(jump.value);
+    }
+    cur_action(str_shared(jump.action), 1, 1, 1);
 }
 
 // The action for the landing cover's kind; false when the step goes to the
@@ -205,7 +211,7 @@ bool ziruver_female_brain_unit::play_jump(const ucover::link& link, const ucover
         cur_action(str_shared(left ? "walls_x" : "walls_nx"), 1, 1, 1);
         return true;
     }
-    cur_action(cover_to_cover_action(link, *origin), 1, 1, 1);
+    play_cover_jump(link, *origin);
     return true;
 }
 
