@@ -1,5 +1,6 @@
 #include "game/monsters/ziruver_female/cover_dijkstra.h"
 
+#include <bit>
 #include <cmath>
 
 #include "ai/cover/cover_evaluator.h"
@@ -41,16 +42,28 @@ bool is_index_of(const ucover::manager& covers, const ucover::cover* item, u32& 
 float face_change_cost(const ucover::cover* previous, const ucover::cover& from, const ucover::cover& to, u32 state,
                        const _vector& forward)
 {
-    const float d = arrival_side(from, to);
+    return face_rule(previous, from, state, forward).cost(from, to);
+}
+
+face_rule::face_rule(const ucover::cover* previous, const ucover::cover& from, u32 on, const _vector& ahead)
+    : first_step(previous == nullptr), state(on), forward(ahead)
+{
     if (previous)
-        return d * arrival_side(*previous, from) < -side_tolerance ? face_penalty : 0.0f;
+        entry_side = arrival_side(*previous, from);
+}
+
+float face_rule::cost(const ucover::cover& from, const ucover::cover& to) const
+{
+    const float d = arrival_side(from, to);
+    if (!first_step)
+        return d * entry_side < -side_tolerance ? face_penalty : 0.0f;
     if (state == ziruver_female::enf_walls_nx)
         return d > side_tolerance ? face_penalty : 0.0f;
     if (state == ziruver_female::enf_walls_x)
         return d < -side_tolerance ? face_penalty : 0.0f;
-    const float ahead = (to.position.x - from.position.x) * forward.x + (to.position.y - from.position.y) * forward.y +
+    const float along = (to.position.x - from.position.x) * forward.x + (to.position.y - from.position.y) * forward.y +
                         (to.position.z - from.position.z) * forward.z;
-    return ahead < 0 ? face_penalty : 0.0f;
+    return along < 0 ? face_penalty : 0.0f;
 }
 
 // ---- the goal test ---------------------------------------------------------------------------
@@ -127,7 +140,7 @@ void CDijkstra::add_opened(u16 v)
     vertex& in = m_pool[v];
     in.open = 1;
     in.bucket = bucket_of(in.cost);
-    u16 before = m_heads[in.bucket], after = none;
+    u16 before = filled(in.bucket) ? m_heads[in.bucket] : none, after = none;
     while (before != none && m_pool[before].cost < in.cost) {
         after = before;
         before = m_pool[before].next;
@@ -140,6 +153,7 @@ void CDijkstra::add_opened(u16 v)
         m_pool[after].next = v;
     else
         m_heads[in.bucket] = v;
+    m_filled[in.bucket / 64] |= u64(1) << (in.bucket % 64);
     if (in.bucket < m_lowest)
         m_lowest = in.bucket;
 }
@@ -149,8 +163,8 @@ void CDijkstra::remove_opened(u16 v)
     vertex& out = m_pool[v];
     if (out.prev != none)
         m_pool[out.prev].next = out.next;
-    else
-        m_heads[out.bucket] = out.next;
+    else if ((m_heads[out.bucket] = out.next) == none)
+        m_filled[out.bucket / 64] &= ~(u64(1) << (out.bucket % 64));
     if (out.next != none)
         m_pool[out.next].prev = out.prev;
     out.prev = out.next = none;
@@ -169,10 +183,18 @@ u16 CDijkstra::new_vertex(u32 cover_index, float cost, u16 parent, const ucover:
 
 u32 CDijkstra::lowest_open()
 {
-    while (m_lowest < bucket_count && m_heads[m_lowest] == none)
-        ++m_lowest;
+    for (u32 word = m_lowest / 64; m_lowest < bucket_count; word = m_lowest / 64) {
+        const u64 ahead = m_filled[word] & (~u64(0) << (m_lowest % 64));
+        if (ahead) {
+            m_lowest = word * 64 + u32(std::countr_zero(ahead));
+            return m_lowest;
+        }
+        m_lowest = (word + 1) * 64;
+    }
+    m_lowest = bucket_count;
     return m_lowest;
 }
+
 
 int CDijkstra::find(find_cover_dijkstra& goal)
 {
@@ -185,8 +207,8 @@ int CDijkstra::find(find_cover_dijkstra& goal)
             m_table[i].mark = 0;
         m_mark = 1;
     }
-    for (u16& head : m_heads)
-        head = none;
+    for (u64& bits : m_filled)
+        bits = 0;
     m_lowest = bucket_count;
     (void)new_vertex(goal.start, 0.0f, none, nullptr);
     int found = 0;
@@ -202,26 +224,23 @@ int CDijkstra::find(find_cover_dijkstra& goal)
     return found;
 }
 
-float CDijkstra::link_cost(const find_cover_dijkstra& goal, u16 v, const ucover::link& l,
-                           const ucover::cover& to) const
+float CDijkstra::leaving_cost(const find_cover_dijkstra& goal, u16 v) const
 {
     const vertex& at = m_pool[v];
-    const ucover::cover& from = m_covers.covers[at.id];
-    if (l.cost > max_link_cost)
-        return -1.0f;
-    if (goal.allowed && goal.forbidden &&
-        (!harpy_search::passes_groups(from, *goal.allowed, *goal.forbidden) ||
-         !harpy_search::passes_groups(to, *goal.allowed, *goal.forbidden)))
-        return -1.0f;
     float c = at.cost + 1.0f;
     const float spread = goal.max_rate - goal.min_rate;
     if (goal.best.get() && spread > rate_spread_min)
         c += rate_weight * (goal.max_rate - goal.rate) / spread;
-    if (harpy_search::occupied(from, goal.object, goal.now) || harpy_search::occupied(to, goal.object, goal.now))
-        c += held_penalty;
-    const ucover::cover* previous = at.parent != none ? &m_covers.covers[m_pool[at.parent].id] : nullptr;
-    const _vector forward = goal.object ? goal.object->xform.k : _vector{0, 0, 1, 0};
-    return c + face_change_cost(previous, from, to, goal.state, forward);
+    return c;
+}
+
+bool CDijkstra::takes(const find_cover_dijkstra& goal, const ucover::link& l, const ucover::cover& from,
+                      const ucover::cover& to)
+{
+    return l.cost <= max_link_cost &&
+           !(goal.allowed && goal.forbidden &&
+             (!harpy_search::passes_groups(from, *goal.allowed, *goal.forbidden) ||
+              !harpy_search::passes_groups(to, *goal.allowed, *goal.forbidden)));
 }
 
 void CDijkstra::relax(u16 v, const ucover::link& l, u32 to_index, float cost)
@@ -252,9 +271,10 @@ void CDijkstra::write_path(const find_cover_dijkstra& goal, u16 v) const
 
 int CDijkstra::step(find_cover_dijkstra& goal)
 {
-    const u16 v = m_heads[lowest_open()];
-    if (v == none)
+    const u32 lowest = lowest_open();
+    if (lowest == bucket_count)
         return 0;
+    const u16 v = m_heads[lowest];
     if (goal.is_goal_reached(m_pool[v].cost, m_pool[v].id)) {
         if (goal.path)
             write_path(goal, v);
@@ -263,6 +283,12 @@ int CDijkstra::step(find_cover_dijkstra& goal)
     m_pool[v].open = 0;
     remove_opened(v);
     const ucover::cover& from = m_covers.covers[m_pool[v].id];
+    const u16 parent = m_pool[v].parent;
+    const face_rule faces(parent != none ? &m_covers.covers[m_pool[parent].id] : nullptr, from, goal.state,
+                          goal.object ? goal.object->xform.k : _vector{0, 0, 1, 0});
+    // What every link out of v costs before its target is looked at.
+    const float leaving = leaving_cost(goal, v);
+    const bool from_held = harpy_search::occupied(from, goal.object, goal.now);
     for (const ucover::link* l = m_covers.find_link(from);
          l != m_covers.links.end() && l->from.object_nolink().get() == &from; ++l) {
         const ucover::cover* to = l->to.object_nolink().get();
@@ -270,9 +296,14 @@ int CDijkstra::step(find_cover_dijkstra& goal)
         // A link to a cover outside the manager's array is never followed.
         if (!is_index_of(m_covers, to, to_index) || to_index >= m_table_size)
             continue;
-        const float cost = link_cost(goal, v, *l, *to);
-        if (cost >= 0)
-            relax(v, *l, to_index, cost);
+        // Closed vertices are never reopened: their cost is not worked out.
+        const u16 known = vertex_of(to_index);
+        if (known != none && !m_pool[known].open)
+            continue;
+        if (!takes(goal, *l, from, *to))
+            continue;
+        const bool held = from_held || harpy_search::occupied(*to, goal.object, goal.now);
+        relax(v, *l, to_index, leaving + (held ? held_penalty : 0.0f) + faces.cost(from, *to));
     }
     return 0;
 }

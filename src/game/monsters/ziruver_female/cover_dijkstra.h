@@ -13,7 +13,8 @@
 // The open list is a bucket queue of 4,096 buckets over costs 0 to 1000
 // (a cost at or beyond the range is filed in the last bucket, so long
 // detours still come out, last), each bucket a list in ascending cost with
-// the newest first among equals. Vertices come from a pool of 512 records
+// the newest first among equals, and a bit per bucket marks those holding
+// any. Vertices come from a pool of 512 records
 // inside the search object: a cover reached when they are all taken is
 // dropped (the search still ends with the best cover so far). The vertex
 // table, one entry per cover of the manager, is the one allocation per
@@ -46,6 +47,17 @@ class uobject;
 // `forward`). 0 otherwise.
 float face_change_cost(const ucover::cover* previous, const ucover::cover& from, const ucover::cover& to, u32 state,
                        const _vector& forward);
+// The same rule for the steps leaving one cover, the side on which the
+// step onto `from` arrived (its first factor) worked out once for them all.
+struct face_rule {
+    face_rule(const ucover::cover* previous, const ucover::cover& from, u32 state, const _vector& forward);
+    float cost(const ucover::cover& from, const ucover::cover& to) const;
+
+    bool first_step;
+    float entry_side = 0;
+    u32 state;
+    _vector forward;
+};
 
 // The goal test of one search: rates each cover the search takes out of
 // its open list and keeps the best.
@@ -130,13 +142,18 @@ private:
     void remove_opened(u16 v);
     u16 vertex_of(u32 cover_index) const;
     u16 new_vertex(u32 cover_index, float cost, u16 parent, const ucover::link* via);
-    // The cost of `l` out of vertex `v`, or a negative value for a link the
-    // search does not take.
-    float link_cost(const find_cover_dijkstra& goal, u16 v, const ucover::link& l, const ucover::cover& to) const;
+    // The path cost of v plus what every link out of it costs: 1, and the
+    // share of v's rating once a best cover is held.
+    float leaving_cost(const find_cover_dijkstra& goal, u16 v) const;
+    // Whether the search takes the link: its cost field in range, both
+    // ends passing the group sets.
+    static bool takes(const find_cover_dijkstra& goal, const ucover::link& l, const ucover::cover& from,
+                      const ucover::cover& to);
     void relax(u16 v, const ucover::link& l, u32 to_index, float cost);
     void write_path(const find_cover_dijkstra& goal, u16 v) const;
     // The lowest bucket that holds an open vertex (bucket_count for none).
     u32 lowest_open();
+    bool filled(u32 bucket) const { return (m_filled[bucket / 64] >> (bucket % 64)) & 1; }
 
     ucover::manager& m_covers;
     table_entry* m_table = nullptr;
@@ -145,7 +162,12 @@ private:
     u32 m_lowest = bucket_count;
     u32 m_used = 0;
     u32 m_expansions = 0;
-    u16 m_heads[bucket_count] = {};
+    // A bit per bucket that holds a vertex: the way to the next one past a
+    // long run of empty buckets (a face change files its cover 10,000 on).
+    // A head is read only while its bit is set, so the heads are never
+    // cleared as a whole.
+    u64 m_filled[bucket_count / 64] = {};
+    u16 m_heads[bucket_count];
     // Record 0 stands for none; the pool is records 1 to pool_size.
     vertex m_pool[pool_size + 1];
 };
