@@ -33,7 +33,7 @@ using female_body = uobject_t<ziruver_female, 0, 25>;
 
 // The wall of the fixture: five covers a face.
 constexpr u32 per_face = 5;
-constexpr u16 face_b = per_face, ceiling = 2 * per_face, ground = ceiling + 1, far_ground = ceiling + 2;
+constexpr u16 ceiling = 2 * per_face, ground = ceiling + 1, far_ground = ceiling + 2;
 
 class female_covers : public ::testing::Test {
 protected:
