@@ -211,6 +211,46 @@ bool write_demo_covers(const std::filesystem::path& level_folder)
 namespace {
 
 // The ziruver female's covers after the perches (yard_wall_cover on).
+// The covers she jumps between: her wall's face on along z both ways, the
+// other face behind it and a ceiling strip above, each link a jump named
+// by its action.
+void add_female_jump_covers(level_spec& level)
+{
+    const float* at = yard_wall_position;
+    const struct {
+        float dx, dy, dz, facing_x, facing_y;
+        u8 type;
+    } placed[] = {{0, 0, 2, 1, 0, demo_wall_type},          {0, 0, -2, 1, 0, demo_wall_type},
+                  {-0.2f, 0, -2, -1, 0, demo_wall_type},     {-0.2f, 0, -4, -1, 0, demo_wall_type},
+                  {0, 3, 2, 0, -1, demo_ceiling_type},      {0, 3, -2, 0, -1, demo_ceiling_type}};
+    for (const auto& p : placed) {
+        cover_spec cover;
+        cover.position[0] = at[0] + p.dx;
+        cover.position[1] = at[1] + p.dy;
+        cover.position[2] = at[2] + p.dz;
+        cover.facing[0] = p.facing_x;
+        cover.facing[1] = p.facing_y;
+        cover.facing[2] = 0;
+        cover.cover_type = p.type;
+        level.covers.push_back(cover);
+    }
+    constexpr u8 jump = 0x81;
+    const u16 wall = yard_wall_cover, ahead = yard_jump_covers, behind = ahead + 1, back = ahead + 2,
+              back_far = ahead + 3, ceiling_ahead = ahead + 4, ceiling_behind = ahead + 5;
+    const struct {
+        u16 a, b;
+        const char* there;
+        const char* back;
+    } links[] = {{wall, ahead, "c2c_15", "c2c_45"},          {wall, behind, "c2c_45", "c2c_15"},
+                 {behind, back, "c2c_57", "c2c_57"},          {back, back_far, "c2c_15", "c2c_45"},
+                 {ahead, ceiling_ahead, "ceil", "walls_x"},   {behind, ceiling_behind, "ceil", "walls_x"},
+                 {ceiling_ahead, ceiling_behind, "ceil", "ceil"}};
+    for (const auto& l : links) {
+        level.links.push_back({l.a, l.b, l.there, 1, jump});
+        level.links.push_back({l.b, l.a, l.back, 1, jump});
+    }
+}
+
 void add_female_covers(level_spec& level)
 {
     const float* at = yard_wall_position;
@@ -232,6 +272,7 @@ void add_female_covers(level_spec& level)
     const u16 wall = yard_wall_cover, second = wall + 1, ceiling = wall + 2;
     for (const auto& [from, to] : {std::pair{wall, ceiling}, std::pair{ceiling, second}, std::pair{second, wall}})
         level.links.push_back({from, to, demo_link_motion, 1, 1});
+    add_female_jump_covers(level);
 }
 
 } // namespace

@@ -117,7 +117,12 @@ bool write_demo_covers(const std::filesystem::path& level_folder);
 // ziruver female's: a wall cover where she stands (yard_wall_cover, facing
 // +x), a second wall 2 m along +x, a ceiling cover 3 m above the first
 // and a ground cover 2 m before it, linked wall -> ceiling -> second wall
-// -> wall. Into the level's folder as its cover file.
+// -> wall. Then the covers she jumps between (from yard_jump_covers on):
+// two more on her wall's face, 2 m either way along z, two on the face
+// behind it and two ceiling covers above the first two, all linked both
+// ways by jump links named by their actions ("c2c_15", "c2c_45", "c2c_57",
+// "ceil", "walls_x"). Into the level's folder as its cover file.
+inline constexpr u16 yard_jump_covers = 7;
 inline constexpr float yard_perch_centre[3] = {2, 0, 1};
 inline constexpr float yard_perch_radius = 3;
 inline constexpr float yard_perch_height = 1.5f;

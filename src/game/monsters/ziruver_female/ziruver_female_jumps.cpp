@@ -101,8 +101,9 @@ bool ziruver_female_brain_unit::hold_on()
         const base_task* current = tasks.cur_task();
         if (current != &task())
             return false;
-        // Another task that would take over lets the jump go on.
-        if (!tasks.try_select_task(current, controlled(), dead()))
+        // While her scripted task stays the one selected the jump goes on;
+        // another task taking over finds her held at her cover.
+        if (tasks.try_select_task(current, controlled(), dead()))
             return false;
     }
     const ucover::cover* held = cur_cover.get();

@@ -71,7 +71,9 @@ int ziruver_female_brain_unit::part_cover_path(base_task& task, const ai_script_
             return on_part_failed(task, "empty cur_cover");
     }
     ai_movement_goal goal;
-    goal.type = ai::goal_cover;
+    // Off the ground the way is the cover links' (the movement's jump
+    // script); on it, the cover path through the navigation mesh.
+    goal.type = only_cover_route() ? ai::goal_cover_ex : ai::goal_cover;
     goal.pos = target->position;
     goal.node = target->node();
     goal.tolerance = ai_movement_goal::brain_default;
