@@ -115,10 +115,12 @@
 // takes water crits and hides until it is killed ("demo_combat: the small
 // aqua male hid N times and was killed",
 // tools/lib/demo/monsters/demo_aqua_male_hide.h); then the yard's ziruver
-// female's ultrasound cone hits the player placed before her and slows him
-// for her record's time ("demo_combat: ultrasound slowed the player to
-// 0.50 for 3000 ms", tools/lib/demo/monsters/demo_ziruver_female_shot.h);
-// "quit".
+// female, hit by the player, jumps from her wall cover to another ("demo_combat:
+// the ziruver female jumped to cover N (c2c_...)",
+// tools/lib/demo/monsters/demo_ziruver_female_jump.h), and her ultrasound
+// cone hits the player placed before her and slows him for her record's
+// time ("demo_combat: ultrasound slowed the player to 0.50 for 3000 ms",
+// tools/lib/demo/monsters/demo_ziruver_female_shot.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -139,6 +141,7 @@
 #include "demo/monsters/demo_aqua_male_hide.h"
 #include "demo/monsters/demo_harpy_flight.h"
 #include "demo/monsters/demo_watchman_pack.h"
+#include "demo/monsters/demo_ziruver_female_jump.h"
 #include "demo/monsters/demo_ziruver_female_shot.h"
 #include "demo/monsters/demo_ziruver_pack.h"
 #include "demo/demo_shotguns.h"
@@ -335,6 +338,7 @@ int run()
     (void)vfx::print_demo_watchman_blast(vfx::blast_demo_watchman(vfx::demo_frame, 300));
     (void)vfx::print_demo_harpy_flight(vfx::fly_demo_harpy(vfx::demo_frame, 4, 3000));
     (void)vfx::print_demo_aqua_male_hides(vfx::hide_demo_aqua_male(vfx::demo_frame, 3, 600));
+    (void)vfx::print_demo_female_jump(vfx::demo_ziruver_female_jump(vfx::demo_frame, 900));
     (void)vfx::print_demo_ultrasound(vfx::demo_ziruver_female_ultrasound(vfx::demo_frame, 300));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);

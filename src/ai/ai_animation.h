@@ -428,6 +428,17 @@ public:
     float anim_speed() const;
     int auto_movement(u32 dt_ms, const gtl::weak_ptr<uobject>& object, const ai_move_trace* trace, u32 mode);
     void clear_move_ideal();
+    // The ideal move a cover jump asks of the body's motion: onto `cover`,
+    // facing `target` when one is given, with a value the motion reads
+    // (the landing cover's radius in an attack, else 10). clear_move_ideal
+    // drops it.
+    struct move_ideal_request {
+        gtl::weak_ptr<uobject> target;
+        gtl::weak_ptr<ucover::cover> cover;
+        float value = 0;
+    };
+    void set_move_ideal(const gtl::weak_ptr<ucover::cover>& cover, float value);
+    void set_move_ideal(const gtl::weak_ptr<uobject>& target, const gtl::weak_ptr<ucover::cover>& cover, float value);
 
     // ---- jump scripts (ai/movement/ai_jump_script.cpp) ----
     // The chain of links from `from` to `to`: 3 when none joins them
@@ -491,6 +502,7 @@ public:
     _vec3<float> m_head = {0, 0, 0};
     _vec2<float> m_eyes = {0, 0};
     uskeleton::move_ideal p2p_move_ideal;
+    move_ideal_request move_ideal;
     float move_time_left = 0;
     _vector cur_vel = {0, 0, 0, 0};
     avg_vel_t avg_vel;

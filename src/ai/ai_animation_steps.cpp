@@ -35,4 +35,16 @@ int ai_animation::auto_movement(u32 dt_ms, const gtl::weak_ptr<uobject>& object,
 void ai_animation::clear_move_ideal()
 {
     p2p_move_ideal = {};
+    move_ideal = {};
+}
+
+void ai_animation::set_move_ideal(const gtl::weak_ptr<ucover::cover>& cover, float value)
+{
+    move_ideal = {gtl::weak_ptr<uobject>(), cover, value};
+}
+
+void ai_animation::set_move_ideal(const gtl::weak_ptr<uobject>& target, const gtl::weak_ptr<ucover::cover>& cover,
+                                  float value)
+{
+    move_ideal = {target, cover, value};
 }

@@ -211,6 +211,46 @@ bool write_demo_covers(const std::filesystem::path& level_folder)
 namespace {
 
 // The ziruver female's covers after the perches (yard_wall_cover on).
+// The covers she jumps between: her wall's face on along z both ways, the
+// other face behind it and a ceiling strip above, each link a jump named
+// by its action.
+void add_female_jump_covers(level_spec& level)
+{
+    const float* at = yard_wall_position;
+    const struct {
+        float dx, dy, dz, facing_x, facing_y;
+        u8 type;
+    } placed[] = {{0, 0, 2, 1, 0, demo_wall_type},          {0, 0, -2, 1, 0, demo_wall_type},
+                  {-0.2f, 0, -2, -1, 0, demo_wall_type},     {-0.2f, 0, -4, -1, 0, demo_wall_type},
+                  {0, 3, 2, 0, -1, demo_ceiling_type},      {0, 3, -2, 0, -1, demo_ceiling_type}};
+    for (const auto& p : placed) {
+        cover_spec cover;
+        cover.position[0] = at[0] + p.dx;
+        cover.position[1] = at[1] + p.dy;
+        cover.position[2] = at[2] + p.dz;
+        cover.facing[0] = p.facing_x;
+        cover.facing[1] = p.facing_y;
+        cover.facing[2] = 0;
+        cover.cover_type = p.type;
+        level.covers.push_back(cover);
+    }
+    constexpr u8 jump = 0x81;
+    const u16 wall = yard_wall_cover, ahead = yard_jump_covers, behind = ahead + 1, back = ahead + 2,
+              back_far = ahead + 3, ceiling_ahead = ahead + 4, ceiling_behind = ahead + 5;
+    const struct {
+        u16 a, b;
+        const char* there;
+        const char* back;
+    } links[] = {{wall, ahead, "c2c_15", "c2c_45"},          {wall, behind, "c2c_45", "c2c_15"},
+                 {behind, back, "c2c_57", "c2c_57"},          {back, back_far, "c2c_15", "c2c_45"},
+                 {ahead, ceiling_ahead, "ceil", "walls_x"},   {behind, ceiling_behind, "ceil", "walls_x"},
+                 {ceiling_ahead, ceiling_behind, "ceil", "ceil"}};
+    for (const auto& l : links) {
+        level.links.push_back({l.a, l.b, l.there, 1, jump});
+        level.links.push_back({l.b, l.a, l.back, 1, jump});
+    }
+}
+
 void add_female_covers(level_spec& level)
 {
     const float* at = yard_wall_position;
@@ -232,6 +272,7 @@ void add_female_covers(level_spec& level)
     const u16 wall = yard_wall_cover, second = wall + 1, ceiling = wall + 2;
     for (const auto& [from, to] : {std::pair{wall, ceiling}, std::pair{ceiling, second}, std::pair{second, wall}})
         level.links.push_back({from, to, demo_link_motion, 1, 1});
+    add_female_jump_covers(level);
 }
 
 } // namespace
@@ -275,6 +316,58 @@ level_spec row_level(u32 covers, u32 links)
     level.groups = {"a", "b", "c", "d"};
     for (u32 i = 0; i < links && covers > 1; ++i)
         level.links.push_back({u16(i % covers), u16((i + 1) % covers), "", i, 1});
+    return level;
+}
+
+namespace {
+
+cover_spec wall_face_cover(float x, float y, float z, float facing_y, float facing_z, u8 type)
+{
+    cover_spec cover;
+    cover.position[0] = x;
+    cover.position[1] = y;
+    cover.position[2] = z;
+    cover.facing[0] = 0;
+    cover.facing[1] = facing_y;
+    cover.facing[2] = facing_z;
+    cover.cover_type = type;
+    return cover;
+}
+
+void link_both_ways(level_spec& level, u16 a, u16 b, const char* there, const char* back, u8 type)
+{
+    level.links.push_back({a, b, there, 1, type});
+    level.links.push_back({b, a, back, 1, type});
+}
+
+} // namespace
+
+level_spec wall_faces_level(u32 per_face)
+{
+    constexpr u8 jump = 0x80, plain = 0x01;
+    const wall_face_types t = wall_faces_types;
+    const float h = wall_faces_height;
+    level_spec level;
+    for (u32 i = 0; i < per_face; ++i)
+        level.covers.push_back(wall_face_cover(float(i) * 2.0f, h, 0.1f, 0, 1, t.wall));
+    for (u32 i = 0; i < per_face; ++i)
+        level.covers.push_back(wall_face_cover(float(i) * 2.0f + 1.0f, h, -0.1f, 0, -1, t.wall));
+    const u32 pillar = per_face > 2 ? 2 : 0;
+    const float px = float(pillar) * 2.0f;
+    level.covers.push_back(wall_face_cover(px, h * 2.0f, 1.0f, -1, 0, t.ceiling));
+    level.covers.push_back(wall_face_cover(px, 0, 2.0f, 1, 0, t.ground));
+    level.covers.push_back(wall_face_cover(px + 6.0f, 0, 2.0f, 1, 0, t.ground));
+    for (u32 face = 0; face < 2; ++face)
+        for (u32 i = 0; i + 1 < per_face; ++i)
+            link_both_ways(level, u16(face * per_face + i), u16(face * per_face + i + 1), "c2c_15", "c2c_15", jump);
+    if (per_face > 0) {
+        link_both_ways(level, 0, u16(per_face), "c2c_57", "c2c_57", jump);
+        link_both_ways(level, u16(per_face - 1), u16(2 * per_face - 1), "c2c_57", "c2c_57", jump);
+    }
+    const u16 ceiling = u16(2 * per_face), ground = u16(ceiling + 1), far_ground = u16(ceiling + 2);
+    link_both_ways(level, u16(pillar), ceiling, "ceil", "walls_x", jump);
+    link_both_ways(level, u16(pillar), ground, "", "", plain);
+    link_both_ways(level, ground, far_ground, "", "", plain);
     return level;
 }
 

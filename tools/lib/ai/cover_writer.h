@@ -117,7 +117,12 @@ bool write_demo_covers(const std::filesystem::path& level_folder);
 // ziruver female's: a wall cover where she stands (yard_wall_cover, facing
 // +x), a second wall 2 m along +x, a ceiling cover 3 m above the first
 // and a ground cover 2 m before it, linked wall -> ceiling -> second wall
-// -> wall. Into the level's folder as its cover file.
+// -> wall. Then the covers she jumps between (from yard_jump_covers on):
+// two more on her wall's face, 2 m either way along z, two on the face
+// behind it and two ceiling covers above the first two, all linked both
+// ways by jump links named by their actions ("c2c_15", "c2c_45", "c2c_57",
+// "ceil", "walls_x"). Into the level's folder as its cover file.
+inline constexpr u16 yard_jump_covers = 7;
 inline constexpr float yard_perch_centre[3] = {2, 0, 1};
 inline constexpr float yard_perch_radius = 3;
 inline constexpr float yard_perch_height = 1.5f;
@@ -134,6 +139,23 @@ level_spec row_level(u32 covers, u32 links);
 // has a pe link to the next one and pe index i, and the distance table
 // codes each pair 1 (coefficient 1.5) except pairs past `coded` pairs.
 level_spec chain_level(u32 covers, bool cycle, u32 coded);
+
+// A wall the ziruver female climbs, `per_face` covers on each of its two
+// faces, all linked by jump links named by their actions: face A (covers
+// 0 to per_face - 1) facing +z at z = 0.1 and x = 0, 2, 4 ...; face B
+// (per_face to 2 per_face - 1) facing -z at z = -0.1 and x = 1, 3, 5 ...;
+// each face a chain both ways ("c2c_15"), the faces joined at both ends
+// ("c2c_57"); a ceiling cover (2 per_face) above face A's third cover and
+// linked with it both ways ("ceil", "walls_x"); a ground cover (2 per_face
+// + 1) linked with that cover both ways (plain links), and a ground cover
+// (2 per_face + 2) linked only with the other ground cover. Cover type
+// ids: wall_faces_types.
+struct wall_face_types {
+    u8 wall, ground, ceiling;
+};
+inline constexpr wall_face_types wall_faces_types = {0, 1, 2};
+inline constexpr float wall_faces_height = 2.0f;
+level_spec wall_faces_level(u32 per_face);
 
 // The fuzz target's seeds: each file's good demo bytes and damaged forms
 // (version 7, "srvc" with a short body, ids past the count, N records

@@ -67,15 +67,6 @@ private:
     int start_action_part(const ai_script_part& part);
 };
 
-// The turn toward an enemy behind her on a wall: the action rules of the
-// "turn" section; when it turns her is the scripted behaviour's part.
-class ziruver_female_turn_task : public action_task {
-public:
-    ziruver_female_turn_task() : action_task(0) {}
-    ai::scripts select_script() override { return ai::scr_ziruver_turn; }
-    const char* debug_info() const override { return "turn"; }
-};
-
 class action_melee_task : public action_task {
 public:
     action_melee_task();

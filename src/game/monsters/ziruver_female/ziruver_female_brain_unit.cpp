@@ -185,11 +185,7 @@ float ziruver_female_brain_unit::attack_max_distance() const
 
 int ziruver_female_brain_unit::override_update_yaw(float delta)
 {
-    const base_task* current = tasks.cur_task();
-    const script_selector_task* selector = current ? current->is_script_selector_task() : nullptr;
-    const ai_script* script = selector ? selector->script() : nullptr;
-    const u32 at = selector ? selector->part_index() : 0;
-    if (script && at < script->parts.size() && script->parts[at].code == ai::part_range_attack)
+    if (current_part() == ai::part_range_attack)
         return 1;
     return monster_brain_unit::override_update_yaw(delta);
 }
@@ -266,6 +262,8 @@ void ziruver_female_brain_unit::on_path_completed()
 
 void ziruver_female_brain_unit::construct(uobject* object, ground::holder* holder)
 {
+    if (!default_task())
+        default_task(std::make_unique<ziruver_female_scripted_task>());
     monster_brain_unit::construct(object, holder);
 }
 

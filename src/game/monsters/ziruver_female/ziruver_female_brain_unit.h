@@ -10,8 +10,14 @@
 //     gathered over the cover links from a cover or a point, with the
 //     script's callback, invoked when the anchor fails or is replaced;
 //   - sleeping on a ceiling cover, dropping to the ground, the crit;
-//   - her own handling of seven script part codes (ziruver_female_parts.cpp)
-//     and her six action tasks (ziruver_female_actions.h).
+//   - her own handling of eight script part codes (ziruver_female_parts.cpp),
+//     among them the search for her next cover over the cover links
+//     (ziruver_female_covers.cpp, cover_dijkstra.h);
+//   - her moves over the cover links: the cost of a link (a change of wall
+//     face costs 10,000 more) and the jump action at each link
+//     (ziruver_female_jumps.cpp);
+//   - her scripted task and turn task (ziruver_female_tasks.h) and her six
+//     action tasks (ziruver_female_actions.h).
 //
 // Save state after the monster brain's: "_state" (a state above 4 loads
 // as ground with a "!" line), "_cur_cover", "cover_count" and that many
@@ -25,7 +31,7 @@
 
 #include "game/monsters/monster_brain_unit.h"
 #include "game/monsters/ziruver_female/ziruver_female.h"
-#include "game/monsters/ziruver_female/ziruver_female_actions.h"
+#include "game/monsters/ziruver_female/ziruver_female_tasks.h"
 
 class ziruver_female_brain_unit : public monster_brain_unit {
 public:
@@ -51,12 +57,18 @@ public:
     action_lookout_task lookout_task;
     action_wait_task wait_task;
     u32 cover_route_mode = 0;
-    u32 last_found_cover = 0;
-    u32 prev_found_cover = 0;
+    // The ids of the covers her last two cover searches found, which rate
+    // lower in the next (no_id for none: id 0 is a cover like any other).
+    u32 last_found_cover = ucover::cover::no_id;
+    u32 prev_found_cover = ucover::cover::no_id;
 
     ~ziruver_female_brain_unit() override;
 
     ziruver_female_brain_unit* is_ziruver_female_brains() override { return this; }
+    // Her scripted task, which construct puts in the default slot (it is
+    // never replaced); it hides the monster brain's task().
+    ziruver_female_scripted_task& task() const;
+    class scripted_task* scripted_task() override { return &task(); }
     ziruver_female* object() const;
     static float squared_distance(const _vector& a, const _vector& b);
     // The type byte of a cover's type (0 for none).
@@ -129,6 +141,32 @@ public:
                                              const memory_space::memory_info& info) override;
     void on_path_completed() override;
 
+    // ---- her covers and jumps (ziruver_female_covers.cpp, ziruver_female_jumps.cpp) ----
+    // The search cost of a link leaving a chain's last cover: higher by
+    // face_change_cost (cover_dijkstra.h) for a change of wall face.
+    ground::graph::link_cost link_cost() const override;
+    float dynamic_link_cost(const ucover::cover* from, const ucover::cover* to, const ucover::cover* previous,
+                            u32 cost) const;
+    // The jump action at a link of her route: 1 when she started it, 0 when
+    // it was refused (she stays on her current cover, re-targeted).
+    int on_move_jump_step(const ucover::link& link, int near_end, int& mode, int flag) override;
+    // The jump action from wall cover `a` to wall cover `b` in `state`
+    // over a link of type `lnk_type`, and the animation parameter it
+    // writes: "dist" (the jump's length) or "vs_action_angle" (its slope).
+    struct cover_jump {
+        enum parameter : u8 { none, dist, angle };
+        const char* action;
+        parameter param = none;
+        float value = 0;
+    };
+    static cover_jump choose_cover_jump(u32 state, const ucover::cover& a, const ucover::cover& b, u8 lnk_type);
+    ai_cover_evaluator* dynamic_cover_eval(ai::scripts script) override;
+    // The part_find_lock_cover choice: her only anchor, the best-rated of
+    // several, else the best cover of the search from her current cover
+    // (empty: none).
+    gtl::weak_ptr<ucover::cover> choose_cover(const ai_script_part& part);
+    gtl::weak_ptr<ucover::cover> search_cover(ai_cover_evaluator& eval) const;
+
     // ---- the update, the tasks, saves ----
     void construct(uobject* object, ground::holder* holder) override;
     void add_npc_specific_tasks() override;
@@ -150,10 +188,29 @@ private:
     // The callback invoked (when set) and cleared with the list.
     void fail_anchor();
     ai::scripts current_script() const;
+    // The code of the current task's running part (part_invalid: none).
+    ai::parts current_part() const;
     // The nearest cover of type `kind` within 1 m of the object.
     gtl::weak_ptr<ucover::cover> near_cover_of(u8 kind) const;
     int part_cover_path(base_task& task, const ai_script_part& part);
     int part_set_action_start(base_task& task, const ai_script_part& part);
     int part_stop_moving_start(base_task& task, const ai_script_part& part);
     int part_stop_moving_run(base_task& task, const ai_script_part& part);
+    int part_find_lock_cover_start(base_task& task, const ai_script_part& part);
+    gtl::weak_ptr<ucover::cover> best_anchor(ai_cover_evaluator& eval) const;
+    // Locks `choice` as the base brain's cover: false when another holds it.
+    bool take_cover(const gtl::weak_ptr<ucover::cover>& choice);
+    // The jump's holding-on step: 1 when it ends the step (returning 0),
+    // 0 when the jump goes on to the refusal test.
+    bool hold_on();
+    // Whether the jump to `target` is refused (she stays).
+    bool refuse_jump(const ucover::cover* target) const;
+    void stay_on_current_cover();
+    // The jump action for the target's kind; false when the step is the
+    // monster brain's.
+    bool play_jump(const ucover::link& link, const ucover::cover* target);
+    // The jump from wall cover `from` to the current cover, its
+    // animation parameter written.
+    void play_cover_jump(const ucover::link& link, const ucover::cover& from);
+    void request_move_ideal(const gtl::weak_ptr<ucover::cover>& target, int mode, int flag);
 };

@@ -1,6 +1,7 @@
 // The script parts the ziruver female's brain handles itself: the cover
-// paths between her covers, the actions she plays, her stop at a cover and
-// the cover route mode. Every other part is the monster brain's.
+// paths between her covers, the choice of her next cover
+// (ziruver_female_covers.cpp), the actions she plays, her stop at a cover
+// and the cover route mode. Every other part is the monster brain's.
 //
 // Threads: the thread that updates the brain.
 
@@ -70,7 +71,9 @@ int ziruver_female_brain_unit::part_cover_path(base_task& task, const ai_script_
             return on_part_failed(task, "empty cur_cover");
     }
     ai_movement_goal goal;
-    goal.type = ai::goal_cover;
+    // Off the ground the way is the cover links' (the movement's jump
+    // script); on it, the cover path through the navigation mesh.
+    goal.type = only_cover_route() ? ai::goal_cover_ex : ai::goal_cover;
     goal.pos = target->position;
     goal.node = target->node();
     goal.tolerance = ai_movement_goal::brain_default;
@@ -153,6 +156,8 @@ int ziruver_female_brain_unit::part_start(base_task& task, const ai_script_part&
         if (held && target && held->cover_id == target->cover_id)
             return on_part_completed(task, false);
         break;
+    case ai::part_find_lock_cover:
+        return part_find_lock_cover_start(task, part);
     case ai::part_set_action:
         return part_set_action_start(task, part);
     case ai::part_stop_moving:

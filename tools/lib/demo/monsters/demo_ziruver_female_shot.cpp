@@ -24,12 +24,6 @@ constexpr int frames_per_shot = 5;
 // "nf_ultrashot_time_coherence" by default (ms).
 constexpr u32 coherence = 350;
 
-ziruver_female* yard_female()
-{
-    uobject* found = g_entities ? g_entities->e_find(demo_ziruver_female_id).get() : nullptr;
-    return found ? found->dcast_ziruver_female() : nullptr;
-}
-
 // The player before her, facing her.
 void stand_before(cplayer& player, const ziruver_female& female)
 {
@@ -48,10 +42,16 @@ u32 now()
 
 } // namespace
 
+ziruver_female* demo_yard_female()
+{
+    uobject* found = g_entities ? g_entities->e_find(demo_ziruver_female_id).get() : nullptr;
+    return found ? found->dcast_ziruver_female() : nullptr;
+}
+
 demo_ultrasound demo_ziruver_female_ultrasound(void (*frame)(), int frame_limit)
 {
     demo_ultrasound shot;
-    ziruver_female* female = yard_female();
+    ziruver_female* female = demo_yard_female();
     cplayer* player = g_level && g_level->player() ? g_level->player()->dcast_cplayer() : nullptr;
     if (!female || !player) {
         shot.missing = female ? "player" : std::string("ziruver female '") + demo_ziruver_female_name + "'";
@@ -95,9 +95,7 @@ bool print_demo_ultrasound(const demo_ultrasound& shot)
     // The slow-down is seen a frame after the hit that started its timer,
     // and the speed comes back on the frame after the timer: the time is
     // the record's when it returned within a few frames of it either way.
-    const ziruver_female* female = nullptr;
-    uobject* found = g_entities ? g_entities->e_find(demo_ziruver_female_id).get() : nullptr;
-    female = found ? found->dcast_ziruver_female() : nullptr;
+    const ziruver_female* female = demo_yard_female();
     const u32 wanted = female ? female->female_params().slow_speed_time : 0;
     if (shot.slowed_ms + 100 >= wanted && shot.slowed_ms <= wanted + 100) {
         std::printf("demo_combat: ultrasound slowed the player to %.2f for %u ms\n", shot.slowed_to, wanted);

@@ -12,6 +12,8 @@
 
 #include "core/types.h"
 
+class ziruver_female;
+
 namespace vfx {
 
 struct demo_ultrasound {
@@ -23,6 +25,8 @@ struct demo_ultrasound {
     u32 slowed_ms = 0;
 };
 
+// The yard's ziruver female; null when the level has none.
+ziruver_female* demo_yard_female();
 demo_ultrasound demo_ziruver_female_ultrasound(void (*frame)(), int frame_limit);
 // "demo_combat: ultrasound slowed the player to F for N ms" (and true), or
 // a line saying what it did not.
