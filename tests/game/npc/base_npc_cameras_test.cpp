@@ -19,6 +19,7 @@
 #include "objects/base/base_npc.h"
 #include "objects/spawning/uobject_t.h"
 #include "formats/static_data_writer.h"
+#include "level/camera_state_writer.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 
@@ -353,6 +354,35 @@ TEST_F(camera_set, the_sets_save_record_comes_back_with_the_body)
     EXPECT_EQ(other.third_person_view, 2);
     EXPECT_EQ(other.cameras()->camera_height(), set().camera_height());
     other.params = nullptr;
+}
+
+// A record written by the tools: a camera kind past the six keeps the
+// active one ("!"), a blend share that is not one is taken as arrived, and
+// every camera's record is read.
+TEST_F(camera_set, a_saved_record_out_of_range_keeps_its_defaults_and_reads_on)
+{
+    vfx::camera_set_state state;
+    state.cam_active = 9;
+    state.amount = std::numeric_limits<float>::quiet_NaN();
+    state.speed = 4;
+    state.station.last_yaw = 0.5f;
+    state.station.hpivot_dist = 3;
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) {
+        vfx::write_camera_set_state(out, state);
+        out.w_u32(0, "after", "u32", 7);
+    });
+    u_archive_ptr in = reader_of(saved);
+    ASSERT_TRUE(in);
+    support::log_capture log;
+    set().load_active(*in, 1);
+    EXPECT_TRUE(log.has("saved camera 9 is not one of the set's"));
+    EXPECT_EQ(set().active_kind(), u32(base_npc_cameras::first_eye));
+    EXPECT_EQ(set().amount, 1.0f);
+    EXPECT_EQ(set().speed, 4.0f);
+    const auto& seat = static_cast<const ccamera_station&>(*set().camera(base_npc_cameras::station));
+    EXPECT_EQ(seat._hpivot_dist, 3.0f);
+    EXPECT_EQ(in->r_u32(0, "after"), 7u);
+    EXPECT_FALSE(in->failed());
 }
 
 TEST_F(camera_set, driver_mode_sets_the_station_cameras_limits_and_pivots)
