@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "game/monsters/monsters_kinds.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/npc/simple_brain_unit.h"
 #include "game/npc/woman/woman_brain_unit.h"
 #include "objects/spawning/uobject_t.h"
@@ -68,6 +69,35 @@ TEST_F(woman_fixture, a_womans_brain_set_before_is_kept_and_one_of_another_kind_
     other->_construct();
     EXPECT_TRUE(log.has("!G woman: the brain set before is not a woman's"));
     EXPECT_NE(other->woman_brain(), nullptr) << "a woman's in its place";
+}
+
+// The camera set turns the brain's head animation by the view over the
+// body, both quantised to 65536 steps a turn, the difference in [-pi, pi).
+TEST_F(woman_fixture, a_viewing_body_turns_its_head_animation_by_the_view_over_the_body)
+{
+    body->_construct();
+    body->init_view();
+    woman_brain_unit* brain = body->woman_brain();
+    ASSERT_NE(brain, nullptr);
+    const struct {
+        const char* what;
+        float view_yaw, body_yaw;
+    } cases[] = {
+        {"a little to the left", 0.5f, 0.2f},
+        {"across the back", 3.0f, -3.0f},
+        {"the other way across", -3.0f, 3.0f},
+    };
+    constexpr float turn = 2 * 3.14159265f, step = turn / 65536;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        body->head = {0, c.view_yaw, 0};
+        body->body_angles = {0, c.body_yaw, 0};
+        ASSERT_TRUE(body->cameras()->cam_update(0));
+        float expected = c.view_yaw - c.body_yaw;
+        expected -= expected >= turn / 2 ? turn : expected < -turn / 2 ? -turn : 0;
+        EXPECT_NEAR(brain->animation.get_head_angles().x, expected, 2 * step) << "the yaw difference";
+        EXPECT_NEAR(brain->animation.get_head_angles().y, 0, step);
+    }
 }
 
 } // namespace woman_cases
