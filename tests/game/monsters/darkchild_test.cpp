@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ai/movement/movement_types.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
 #include "game/monsters/darkchild/darkchild_brain_unit.h"
@@ -81,6 +82,11 @@ TEST_F(darkchild_fixture, the_animations_signals_step_the_walk_cycle_through_the
     }
     brain->movement_type = ai::move_sprint;
     EXPECT_TRUE(brain->must_sprint()) << "a sprinting gait";
+
+    ai_local_movement_goal step;
+    step.flags = ai_local_movement_goal::planner_facing;
+    (void)brain->override_move_facing(step, 0.1f);
+    EXPECT_EQ(step.flags & 0x14u, 0x14u) << "its own yaw, no strafing";
 
     body->on_signal(str_shared("turn2walk"));
     const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { brain->save_active(out); });

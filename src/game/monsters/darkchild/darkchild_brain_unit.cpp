@@ -1,5 +1,6 @@
 #include "game/monsters/darkchild/darkchild_brain_unit.h"
 
+#include "ai/movement/movement_types.h"
 #include "ai/scripts/ai_parts.h"
 #include "ai/scripts/ai_script.h"
 #include "core/archive/u_archive.h"
@@ -52,6 +53,12 @@ float darkchild_brain_unit::move_yaw_ang_speed(float speed, float dt) const
 {
     (void)speed;
     return move_stage == stage_walk_turn ? dt * 6 : 1.0f;
+}
+
+int darkchild_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
+{
+    goal.flags |= ai_local_movement_goal::facing_from_yaw | ai_local_movement_goal::disable_strafing;
+    return woman_brain_unit::override_move_facing(goal, dt);
 }
 
 int darkchild_brain_unit::part_start(base_task& task, const ai_script_part& part)

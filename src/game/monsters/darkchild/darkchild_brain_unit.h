@@ -1,6 +1,7 @@
 #pragma once
 // darkchild_brain_unit: the dark child's brain, the woman's brain with
 //
+//   - walking steps that face the goal's own yaw, without strafing;
 //   - a walk cycle in three stages that the animation signals: "idle2turn"
 //     stage 0, "turn2walk" stage 1 (the body sprints), "walk2turn" stage 2
 //     (it turns six times as fast as the step asks);
@@ -29,6 +30,8 @@ public:
     void add_tasks() override;
     bool must_sprint() const override;
     float move_yaw_ang_speed(float speed, float dt) const override;
+    // Each walking step faces the goal's own yaw and never strafes.
+    int override_move_facing(ai_local_movement_goal& goal, float dt) override;
     int part_start(base_task& task, const ai_script_part& part) override;
     int part_run(base_task& task, const ai_script_part& part) override;
 
