@@ -8077,6 +8077,31 @@ void camera_state_seeds(seed_folder& seeds)
         });
         seeds.add("body_cameras", kinds);
         seeds.add("body_cameras", vfx::bytes(kinds.begin(), kinds.end() - 10));
+        // Then a camera set's record and an attach request: a live, a
+        // removed and no target, blends at once, of exactly 1000, of none
+        // and endless.
+        vfx::camera_set_state riding;
+        riding.amount = 0.25f, riding.speed = 2, riding.cam_active = 5, riding.third_person_view = 1;
+        riding.first_eye = blending, riding.station = station;
+        const vfx::camera_attach_request requests[] = {
+            {1, 1, 2, 2, false},
+            {2, 1, 1000, 1000, true},
+            {0, 1, 0, 0, true},
+            {1, 0xFFFF, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), false},
+        };
+        for (const vfx::camera_attach_request& request : requests) {
+            const vfx::bytes set = vfx::archive_bytes(options, [&](u_archive& out) {
+                vfx::write_shot_effector_state(out, {});
+                vfx::write_camera_base_state(out, {});
+                vfx::write_look_camera_state(out, {});
+                vfx::write_look_camera_state(out, {});
+                vfx::write_station_camera_state(out, {});
+                vfx::write_camera_set_state(out, riding);
+                vfx::write_camera_attach_request(out, request);
+            });
+            seeds.add("body_cameras", set);
+            seeds.add("body_cameras", vfx::bytes(set.begin(), set.end() - 12));
+        }
     }
 }
 

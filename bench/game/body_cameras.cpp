@@ -5,6 +5,15 @@
 // and the clamps in a flat loop, and glm building the same rotations (the
 // offset's three turns and the angles' three). "ratio" is our least time
 // over the peer's, taken alternately in one run (thread_clock.h).
+//
+// A thousand bodies' camera sets riding a script's attachment and back:
+// each set attaches its view to a point, follows it for four frames, lets
+// it go keeping the view's heading and comes back over four more (the
+// blends, the arrival checks and their callbacks, the eye and the head
+// turn). The peer is the landed camera alone doing the same frames (the
+// active camera's update at the eye over the feet) with the blend, the
+// arrival test and the heading in a plain loop; "ratio" is the sets' time
+// over the peer's.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +27,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "game/cameras/ccamera_base.h"
+#include "game/npc/base_npc_cameras.h"
+#include "objects/base/base_npc.h"
+#include "objects/spawning/uobject_t.h"
 #include "thread_clock.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
@@ -187,9 +199,131 @@ void body_cameras_ratio(benchmark::State& state)
     state.counters["ratio"] = times.ratio();
 }
 
+// ---- the attached view --------------------------------------------------
+
+constexpr u32 set_count = 1000;
+constexpr float frame_seconds = 0.016f;
+constexpr float blend_speed = 8;
+
+class bench_body final : public base_npc {};
+using plain_target = uobject_t<uobject, 1, 25>;
+
+struct riding {
+    std::vector<gtl::intrusive_ptr<bench_body>> bodies;
+    gtl::intrusive_ptr<plain_target> target{new plain_target};
+    // The peer's blend state, one a body.
+    std::vector<_vec3<float>> peer_position;
+    std::vector<float> peer_amount;
+    int arrivals = 0;
+};
+
+riding& the_riders()
+{
+    static riding* r = [] {
+        engine.timing().initialize();
+        riding* out = new riding;
+        out->target->xform.c = {3, 2, 1, 1};
+        for (u32 i = 0; i < set_count; ++i) {
+            gtl::intrusive_ptr<bench_body> body(new bench_body);
+            body->xform.c = {float(i % 40), 0, float(i / 40), 1};
+            body->init_view();
+            out->bodies.push_back(body);
+        }
+        out->peer_position.resize(set_count);
+        out->peer_amount.resize(set_count);
+        return out;
+    }();
+    return *r;
+}
+
+void count_arrival(void* counter) { ++*static_cast<int*>(counter); }
+
+float sets_ride(riding& r)
+{
+    const serializable_callback arrived(&r.arrivals, serializable_callback::mark_temporary, count_arrival);
+    float sum = 0;
+    for (const gtl::intrusive_ptr<bench_body>& body : r.bodies) {
+        base_npc_cameras& set = *body->cameras();
+        set.cam_set_attach(r.target.get(), 1, nullptr, blend_speed, false, 0, arrived, false, nullptr, 1);
+        for (int frame = 0; frame < 4; ++frame)
+            set.cam_update(frame_seconds);
+        set.cam_unset_attach(blend_speed, true, arrived, nullptr);
+        for (int frame = 0; frame < 4; ++frame)
+            set.cam_update(frame_seconds);
+        sum += set.position.x;
+    }
+    return sum;
+}
+
+// The peer's blend step: the share grows, the frame approaches, an arrival
+// is counted.
+void peer_follow(riding& r, u32 i, const ccamera_base& camera)
+{
+    float& amount = r.peer_amount[i];
+    amount = std::min(amount + blend_speed * frame_seconds, 1.0f);
+    _vec3<float>& p = r.peer_position[i];
+    p = {p.x + (camera._position.x - p.x) * amount, p.y + (camera._position.y - p.y) * amount,
+         p.z + (camera._position.z - p.z) * amount};
+    const float dx = p.x - camera._position.x, dy = p.y - camera._position.y, dz = p.z - camera._position.z;
+    if (dx * dx + dy * dy + dz * dz < 0.001f)
+        ++r.arrivals;
+}
+
+float peer_rides(riding& r)
+{
+    float sum = 0;
+    for (u32 i = 0; i < set_count; ++i) {
+        bench_body& body = *r.bodies[i];
+        ccamera_base& camera = *body.cameras()->camera(base_npc_cameras::first_eye);
+        const _vec3<float> eye = {body.xform.c.x, body.xform.c.y + 1.7f, body.xform.c.z};
+        camera._att_entity = r.target.get();
+        camera._att_attp_id = 1;
+        r.peer_amount[i] = 0;
+        for (int frame = 0; frame < 8; ++frame) {
+            if (frame == 4) {
+                const view_heading kept = heading_of(camera._direction);
+                body.head = {kept.pitch, kept.yaw, 0};
+                camera._att_entity = {};
+                camera._att_attp_id = 0xFFFF;
+                r.peer_amount[i] = 0;
+            }
+            _vec3<float> angles = body.head;
+            camera.update(angles, eye, {0, 0, 0});
+            body.head = angles;
+            peer_follow(r, i, camera);
+        }
+        sum += r.peer_position[i].x;
+    }
+    return sum;
+}
+
+void attached_sets_ours(benchmark::State& state)
+{
+    riding& r = the_riders();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sets_ride(r));
+}
+
+void attached_sets_ratio(benchmark::State& state)
+{
+    riding& r = the_riders();
+    bench::paired_times times;
+    for (auto _ : state) {
+        float a = 0, b = 0;
+        const double mine = bench::thread_time([&] { a = sets_ride(r); });
+        const double theirs = bench::thread_time([&] { b = peer_rides(r); });
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        times.add(mine, theirs);
+    }
+    state.counters["ratio"] = times.ratio();
+}
+
 } // namespace
 
 BENCHMARK(body_cameras_ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(body_cameras_glm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(body_cameras_ratio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(attached_sets_ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(attached_sets_ratio)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

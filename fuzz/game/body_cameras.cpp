@@ -1,10 +1,13 @@
 // Arbitrary bytes as the saved state of a body's cameras: the shot
 // effector's, then a first-eye camera's, a look camera's, a free-look
-// camera's and a station camera's, one after the other. The loads stay
-// inside the bytes, the effector turns any direction (NaNs included), the
-// cameras update their angles and frames from whatever they read without
-// trapping (the first eye with the effector linked, the look camera's
-// actions, the station's pivots), and what they read saves again.
+// camera's and a station camera's, one after the other; then a whole
+// camera set's record and a script's attach request (a live, removed or
+// no target, any point, any blend speeds: 0, 1000, infinity, not a
+// number). The loads stay inside the bytes, the effector turns any
+// direction (NaNs included), the cameras update their angles and frames
+// from whatever they read without trapping (the first eye with the
+// effector linked, the look camera's actions, the station's pivots), the
+// set rides to the attachment and back, and what they read saves again.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +17,10 @@
 #include "game/cameras/ccamera_first_eye.h"
 #include "game/cameras/ccamera_look.h"
 #include "game/cameras/ccamera_station.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/player/shot_effector.h"
+#include "objects/base/base_npc.h"
+#include "objects/spawning/uobject_t.h"
 #include "fuzz_target.h"
 
 namespace {
@@ -71,6 +77,35 @@ const ccamera_station::static_params& station_class()
     return params;
 }
 
+class fuzz_body final : public base_npc {};
+using plain = uobject_t<uobject, 1, 25>;
+
+// The set's record, then an attach and a detach as a script asks them,
+// each followed by a few frames.
+void ride_the_set(u_archive& in)
+{
+    gtl::intrusive_ptr<fuzz_body> body(new fuzz_body);
+    body->init_view();
+    base_npc_cameras& set = *body->cameras();
+    set.load_active(in, 1);
+    const u8 target_kind = in.r_u8(0, "target");
+    const u16 attp = in.r_u16(0, "attp");
+    const float accrue = in.r_fp32(0, "accrue"), falloff = in.r_fp32(0, "falloff");
+    const bool keep_rot = in.r_bool(0, "keep_rot");
+    gtl::intrusive_ptr<plain> holder(new plain);
+    const gtl::weak_ptr<uobject> target =
+        target_kind == 0 ? gtl::weak_ptr<uobject>() : gtl::weak_ptr<uobject>(holder.get());
+    if (target_kind == 2)
+        holder.reset();
+    (void)set.cam_set_attach(target, attp, nullptr, accrue, true, accrue, {}, false, nullptr, 0.5f);
+    for (const float dt : {0.0f, 0.016f, 0.5f, 0.0f})
+        check(set.cam_update(dt));
+    set.cam_unset_attach(falloff, keep_rot, {}, nullptr);
+    for (const float dt : {0.0f, 0.016f, 0.5f})
+        check(set.cam_update(dt));
+    check_saves([&](u_archive& out) { set.save_active(out); });
+}
+
 } // namespace
 
 FUZZ_TARGET(body_cameras)(const uint8_t* data, size_t size)
@@ -111,5 +146,6 @@ FUZZ_TARGET(body_cameras)(const uint8_t* data, size_t size)
         for (const ccamera_base* camera : cameras)
             camera->save_active(out);
     });
+    ride_the_set(*input.archive);
     return 0;
 }

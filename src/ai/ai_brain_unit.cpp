@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/look/look_angles.h"
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/human_tasks.h"
@@ -214,42 +213,6 @@ int ai_brain_unit::part_run(base_task& task, const ai_script_part& part)
         part.code == ai::part_move_away_path)
         return 0;
     return base_brain_unit::part_run(task, part);
-}
-
-bool ai_brain_unit::facing_look_target() const
-{
-    return look.mode == 3 && look.look_target().get() != nullptr;
-}
-
-int ai_brain_unit::face_look_target_start(base_task& task)
-{
-    uobject* self = owner();
-    if (!facing_look_target() || !self)
-        return on_part_completed(task, false);
-    const u32 now = engine.timing().engine_time();
-    _vec3<float> angles = {0, 0, 0};
-    self->dir_angles(angles);
-    const _vector& to = look.view_target;
-    const float yaw = look_angles::yaw_of(to.x - self->xform.c.x, to.z - self->xform.c.z);
-    const float off = std::fabs(look_angles::difference(yaw, angles.y));
-    // A target within 45 degrees is left to the head while the script's
-    // ignore-angle time runs.
-    if (off < 0.785398f && now < look.ignore_angle_timer)
-        return on_part_completed(task, false);
-    const u32 timeout = look.ignore_angle_timeout ? look.ignore_angle_timeout : 3600000u;
-    look.ignore_angle_timer = std::max(look.ignore_angle_timer, ai::deadline(now, timeout));
-    return face_look_target_step(task);
-}
-
-int ai_brain_unit::face_look_target_step(base_task& task)
-{
-    if (facing_look_target()) {
-        const _vector& to = look.view_target;
-        if (!target_yaw_update({to.x, to.y, to.z}, "ai::part_face_look_target"))
-            return 0;
-    }
-    stop_turning();
-    return on_part_completed(task, false);
 }
 
 int ai_brain_unit::face_enemy_step(base_task& task, const char* who)

@@ -370,13 +370,6 @@ private:
     std::atomic<bool> m_melee_hurry{false};
     // The face-enemy part's step: completed (1) or still turning (0).
     int face_enemy_step(base_task& task, const char* who);
-    // The face-look-target part: only in aim mode 3 with a live look
-    // target; a target within 45 degrees completes at once while the
-    // ignore-angle timer runs, else the timer moves on by its timeout (an
-    // hour for 0) and the body turns until it faces the view target.
-    bool facing_look_target() const;
-    int face_look_target_start(base_task& task);
-    int face_look_target_step(base_task& task);
 
     std::unique_ptr<base_task> m_default_task;
     class scripted_task m_scripted;

@@ -1,9 +1,11 @@
 // The script part interpreter of the base brain.
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/brain_local.h"
+#include "ai/look/look_angles.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
 #include "ai/tasks/script_selector_task.h"
@@ -403,4 +405,43 @@ int base_brain_unit::part_run_special_attack(base_task& task, u32 time)
         cur_action(action_name("reset"), 0, 0, 0);
     target_action_request(name, 0, 0);
     return 0;
+}
+
+// ---- the face-look-target part ----
+
+bool base_brain_unit::facing_look_target() const
+{
+    const uobject* target = look.look_target().get();
+    return look.mode == 3 && target && target->is_alive();
+}
+
+int base_brain_unit::face_look_target_start(base_task& task)
+{
+    uobject* self = owner();
+    if (!facing_look_target() || !self)
+        return on_part_completed(task, false);
+    const u32 now = engine.timing().engine_time();
+    _vec3<float> angles = {0, 0, 0};
+    self->dir_angles(angles);
+    const _vector& to = look.view_target;
+    const float yaw = look_angles::yaw_of(to.x - self->xform.c.x, to.z - self->xform.c.z);
+    const float off = std::fabs(look_angles::difference(yaw, angles.y));
+    // A target within 45 degrees is left to the head while the script's
+    // ignore-angle time runs.
+    if (off < 0.785398f && now < look.ignore_angle_timer)
+        return on_part_completed(task, false);
+    const u32 timeout = look.ignore_angle_timeout ? look.ignore_angle_timeout : 3600000u;
+    look.ignore_angle_timer = std::max(look.ignore_angle_timer, ai::deadline(now, timeout));
+    return face_look_target_step(task);
+}
+
+int base_brain_unit::face_look_target_step(base_task& task)
+{
+    if (facing_look_target()) {
+        const _vector& to = look.view_target;
+        if (!target_yaw_update({to.x, to.y, to.z}, "ai::part_face_look_target"))
+            return 0;
+    }
+    stop_turning();
+    return on_part_completed(task, false);
 }

@@ -79,6 +79,7 @@
 #include "objects/kinds/npc_hit_processor.h"
 
 class ai_brain_unit;
+class woman_brain_unit;
 class ai_cover_evaluator;
 struct base_brain_unit_static_params;
 struct hit_info;
@@ -603,6 +604,14 @@ public:
     // part reads counts as absent.
     virtual int part_start(base_task& task, const ai_script_part& part);
     virtual int part_run(base_task& task, const ai_script_part& part);
+    // The face-look-target part (the AI brains' and the dark child's): only
+    // in aim mode 3 with a live look target; a target within 45 degrees
+    // completes at once while the ignore-angle timer runs, else the timer
+    // moves on by its timeout (an hour for 0) and the body turns until it
+    // faces the view target.
+    bool facing_look_target() const;
+    int face_look_target_start(base_task& task);
+    int face_look_target_step(base_task& task);
     virtual void client_update(u32 delta, const ai::state_data& state, float a, float b)
     {
         (void)delta, (void)state, (void)a, (void)b;
@@ -703,6 +712,7 @@ public:
     virtual const monster_brain_unit* is_monster_brains() const { return nullptr; }
     virtual human_brain_unit* is_human_brains() { return nullptr; }
     virtual const human_brain_unit* is_human_brains() const { return nullptr; }
+    virtual woman_brain_unit* is_woman_brains() { return nullptr; }
     virtual bool is_player() const { return false; }
     virtual bool need_auto_movement() const { return true; }
     // Whether the body flinches while nobody sees it (else only when it

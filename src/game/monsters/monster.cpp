@@ -27,18 +27,6 @@ bool names_one_of(const u_vector16<str_shared>& names, const str_shared& name)
     return false;
 }
 
-// The position of `name` among the skeleton's animation parameters.
-u16 param_index(const uskeleton::skeleton* bones, const str_shared& name)
-{
-    const uskeleton::skeleton_value* def = bones && bones->model ? bones->model->skeleton.get() : nullptr;
-    if (!def)
-        return no_index;
-    for (u32 i = 0; i < def->params.size() && i < no_index; ++i)
-        if (def->params[i].name == name)
-            return u16(i);
-    return no_index;
-}
-
 u16 attp_named(const uskeleton::skeleton& bones, const str_shared& name)
 {
     const uskeleton::skeleton_value* def = bones.model ? bones.model->skeleton.get() : nullptr;
@@ -148,7 +136,7 @@ bool monster::vs_move_mode(u8 mode)
     vs_mmode = mode;
     const base_brain_unit* brain = base_brains();
     const float passive = brain && brain->role_value == 2 ? 1.0f : 0.0f;
-    role_param(param_index(own_skeleton(), ::params()->passive), passive);
+    role_param(anim_param_index(::params()->passive), passive);
     return true;
 }
 
@@ -159,19 +147,6 @@ void monster::role_param(u16 index, float value)
     else if (vs_mmode == mmode_active)
         value = 0.0f;
     anim_param(index, value);
-}
-
-void monster::anim_param(u16 index, float value)
-{
-    scripted_control::params& values = graph_values();
-    if (!runner() || index >= values.size())
-        return;
-    values[index] = uskeleton::variant_t<6>::number(value);
-}
-
-u16 monster::anim_param_index(const str_shared& name) const
-{
-    return param_index(own_skeleton(), name);
 }
 
 void monster::on_role()

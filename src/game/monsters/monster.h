@@ -103,13 +103,6 @@ public:
     // the forced mode's; nothing without the body's animation runner, its
     // parameter table or for an index past it (0xFFFF).
     void role_param(u16 index, float value);
-    // Writes the animation parameter at `index` as the float `value`;
-    // nothing without the body's animation runner or for an index past
-    // its table (0xFFFF). A counted value the slot held is released.
-    void anim_param(u16 index, float value);
-    // The position of the animation parameter `name` in the model
-    // skeleton's table; 0xFFFF without a model, a table or the name.
-    u16 anim_param_index(const str_shared& name) const;
     // Each role listener in order (the count re-read before each step).
     void on_role() override;
     // Each path-search listener in order, the same way.

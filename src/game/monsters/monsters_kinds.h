@@ -5,12 +5,14 @@
 // placeholder.
 
 #include "game/monsters/ameba.h"
+#include "game/monsters/anomaly/anomaly.h"
 #include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/aqua/aqua_male_small.h"
 #include "game/monsters/arahind/arahind.h"
+#include "game/monsters/darkchild/darkchild.h"
+#include "game/monsters/grizly/grizly.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/lurker/lurker.h"
-#include "game/monsters/plain_bodies.h"
 #include "game/monsters/plain_monsters.h"
 #include "game/monsters/rat.h"
 #include "game/monsters/watchman/watchman.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The monster kinds that are the monster body with a few fixed answers of
-// their own: the librarian, the dark, the big mother and the grizly. Each
+// their own: the librarian, the dark and the big mother. Each
 // gives itself its brain in _construct when its brain's class exists (the
 // dark's is the plain monster brain); until then it is made without one
-// and stands. The lurker and the watchman have their own rooms
-// (lurker/lurker.h, watchman/watchman.h).
+// and stands. The lurker, the watchman and the grizly have their own rooms
+// (lurker/lurker.h, watchman/watchman.h, grizly/grizly.h).
 //
 // Threads: the thread that updates the body, as for the monster.
 
@@ -29,10 +29,4 @@ public:
     big_mother* dcast_big_mother() override { return this; }
     // A big_mother_brain_unit unless it has a brain, then the monster's.
     iconstructable* _construct() override;
-};
-
-class grizly : public monster {
-public:
-    // The flinch replaces the running request at once.
-    void flinch_request(const str_shared& name) override { direct_request(name); }
 };

@@ -491,3 +491,25 @@ bool base_npc::get_ik_attachment(_quat& rotation, _vector& position, const str_s
     rotation = q;
     return true;
 }
+
+// ---- animation parameters ----
+
+void base_npc::anim_param(u16 index, float value)
+{
+    scripted_control::params& values = graph_values();
+    if (!runner() || index >= values.size())
+        return;
+    values[index] = uskeleton::variant_t<6>::number(value);
+}
+
+u16 base_npc::anim_param_index(const str_shared& name) const
+{
+    const uskeleton::skeleton* bones = model ? skeleton() : nullptr;
+    const uskeleton::skeleton_value* def = bones && bones->model ? bones->model->skeleton.get() : nullptr;
+    if (!def)
+        return 0xFFFF;
+    for (u32 i = 0; i < def->params.size() && i < 0xFFFF; ++i)
+        if (def->params[i].name == name)
+            return u16(i);
+    return 0xFFFF;
+}

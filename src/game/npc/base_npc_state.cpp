@@ -316,6 +316,7 @@ void base_npc::load_active(u_archive& in, u16 version)
         if (!m_cameras)
             init_view();
         m_effector->load_active(in, version);
+        m_cameras->load_active(in, version);
     }
     head = in.r_vec3f(0, "_head_angles");
     body_angles = in.r_vec3f(0, "_body_angles");
@@ -343,8 +344,10 @@ void base_npc::save_active(u_archive& out)
     save_param_values(out);
     save_scripts(out);
     out.w_bool8_bits(0, "_flags", "bool8", saved_flags());
-    if (m_cameras)
+    if (m_cameras) {
         m_effector->save_active(out);
+        m_cameras->save_active(out);
+    }
     out.w_vec3f(0, "_head_angles", "vec3f", head);
     out.w_vec3f(0, "_body_angles", "vec3f", body_angles);
     out.w_vec3f(0, "_body_angles_unaffected", "vec3f", body_angles_unaffected);

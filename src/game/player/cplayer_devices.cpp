@@ -7,6 +7,7 @@
 // player's civil_lock (cplayer.h), which nobody holds while a lamp turns or
 // the HUD is told: the HUD's own reads of the stack take the lock too.
 
+#include <cfloat>
 #include <algorithm>
 #include <cmath>
 
@@ -706,7 +707,7 @@ void cplayer::init_view()
 {
     human::init_view();
     if (base_npc_cameras* set = cameras())
-        set->cam_set(0, 0, 0.0f);
+        set->cam_set(base_npc_cameras::first_eye, FLT_MAX, 0);
 }
 
 void cplayer::deinit_view()

@@ -317,7 +317,7 @@ bool press_movement(cplayer& p, int action)
     case act::cam_free:
         if (base_npc_cameras* set = p.cameras()) {
             constexpr u32 modes[3] = {0, 2, 3};
-            set->cam_set(modes[action - act::cam_first], 0, std::numeric_limits<float>::max());
+            set->cam_set(modes[action - act::cam_first], std::numeric_limits<float>::max(), 0);
         }
         return true;
     case act::medkit:

@@ -9,6 +9,7 @@
 
 #include "game/player/cplayer_look.h"
 
+#include <cfloat>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -609,7 +610,7 @@ void cplayer::ladder_set(uobject* on, bool stop)
     ladder = gtl::weak_ptr<uobject>(on);
     lock_camera(on, 0xFFFF, true, serializable_callback());
     if (base_npc_cameras* set = cameras())
-        set->cam_set(1, 0, 0.0f);
+        set->cam_set(base_npc_cameras::ladder, FLT_MAX, 0);
     state_target &= ~player_state::crouch;
     if (stop)
         state_target &= ~player_state::forward;
@@ -628,6 +629,6 @@ void cplayer::ladder_reset()
     view_target.clear();
     lock_bits = 0;
     if (base_npc_cameras* set = cameras())
-        set->cam_set(0, 0, 0.0f);
+        set->cam_set(base_npc_cameras::first_eye, FLT_MAX, 0);
 }
 

@@ -23,33 +23,6 @@ cplayer* as_player(uobject* object) { return object ? object->dcast_cplayer() : 
 
 _vector point(const _vec3<float>& v, float w) { return {v.x, v.y, v.z, w}; }
 
-float dot3(const _vector& a, const _vec3<float>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// The body's frame turns with the view, pitch and roll included (the
-// orientation step sets it from the head's angles), and the camera set
-// places the eye point in that frame: looking up or down would swing the
-// eye round the feet (0.75 m above them at 63 degrees up) and throws, use
-// and reach rays with it. The eye stands at the head: the point is taken
-// back into the frame's own coordinates and put into the upright frame of
-// the same yaw, position and scale, and the view turns about it.
-_vec3<float> upright_eye(const _matrix& body, const _vec3<float>& eye)
-{
-    const _vec3<float> d = {eye.x - body.c.x, eye.y - body.c.y, eye.z - body.c.z};
-    const _vec3<float> scale = object_math::axis_lengths(body);
-    if (scale.x <= 0 || scale.y <= 0 || scale.z <= 0)
-        return eye;
-    const _vec3<float> local = {dot3(body.i, d) / (scale.x * scale.x), dot3(body.j, d) / (scale.y * scale.y),
-                                dot3(body.k, d) / (scale.z * scale.z)};
-    // The yaw of the forward axis; looking straight up or down, of the
-    // right axis, which stays level under pitch.
-    const bool vertical = std::hypot(body.k.x, body.k.z) < 1e-4f * scale.z;
-    const float yaw = vertical ? std::atan2(-body.i.z, body.i.x) : std::atan2(body.k.x, body.k.z);
-    const float sy = std::sin(yaw), cy = std::cos(yaw);
-    const _vec3<float> i = {cy * scale.x, 0, -sy * scale.x}, k = {sy * scale.z, 0, cy * scale.z};
-    return {body.c.x + local.x * i.x + local.z * k.x, body.c.y + local.y * scale.y,
-            body.c.z + local.x * i.z + local.z * k.z};
-}
-
 } // namespace
 
 void cplayer::update_cameras(u32 delta_ms)
@@ -58,14 +31,15 @@ void cplayer::update_cameras(u32 delta_ms)
     base_npc_cameras* set = cameras();
     if (!set)
         return;
-    // The head's angles are the view's (pitch, yaw, roll); the eye stands
-    // over the body's feet at its camera height, whatever the pitch. The
-    // first update places the camera for the look, which turns the head by
-    // the frame's input; the second gives the frame's view.
-    set->cam_update(head, upright_eye(xform, set->eye_point()), {0, 0, 0});
+    // The head's angles are the view's (pitch, yaw, roll). The first update
+    // (no time: the blend stays) places the camera for the look, which
+    // turns the head by the frame's input; the second gives the frame's
+    // view.
+    set->cam_update(0);
     check_lock_camera();
-    mouse_inert_update(float(delta_ms) / 1000.0f);
-    set->cam_update(head, upright_eye(xform, set->eye_point()), {0, 0, 0});
+    const float dt = float(delta_ms) / 1000.0f;
+    mouse_inert_update(dt);
+    set->cam_update(dt);
     if (g_game && g_game->cameras)
         g_game->cameras->update_external(point(set->position, 1), point(set->direction, 0), point(set->normal, 0),
                                          slow_stealth_level_light(), slow_stealth_level_dir());

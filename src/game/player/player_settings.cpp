@@ -3,6 +3,7 @@
 #include "core/archive/serializable_callback.h"
 #include "core/archive/u_archive.h"
 #include "core/log/log.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/player/sight/cplayer_crosshair.h"
 #include "game/player/cplayer_look.h"
 #include "objects/base/cplayer.h"
@@ -112,6 +113,7 @@ void player_register_settings()
     static uconsole::cmd_float aim_speed("auto_aim_speed", plain_variable, &p_auto_aim_speed, 0, 100);
     static uconsole::cmd_float aim_border("auto_aim_border", saved_variable, &p_auto_aim_border, 0, 1);
     player_register_look_settings();
+    base_npc_cameras::register_settings();
     player_register_pickup_settings();
     (void)s_targets_registered;
 }

@@ -1,5 +1,6 @@
 #include "game/world/station.h"
 
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -218,7 +219,7 @@ void station::end_dismounting()
         // Back to the first-person camera at once: an endless blend would
         // hold the view between the two cameras for good.
         if (base_npc_cameras* set = player->cameras())
-            set->cam_set(0, 0, 0);
+            set->cam_set(base_npc_cameras::first_eye, FLT_MAX, 0);
     }
     switch_state(state_free);
     active = false;
@@ -526,7 +527,7 @@ void station::mount_in_steps(station_control* block, bool on)
     player->lock_camera(this, no_id, true, serializable_callback());
     if (base_npc_cameras* set = player->cameras()) {
         const station_control::limits l = block->camera_limits();
-        set->cam_set_driver(l.yaw, l.yaw, l.pitch, l.pitch, l.factor, 0);
+        set->cam_set_driver(l.yaw, l.pitch, l.factor);
     }
     player->uncrouch();
     active = true;

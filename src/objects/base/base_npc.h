@@ -1325,6 +1325,13 @@ public:
     void on_request_begin1(const str_shared& name) override;
     void on_request_end(const str_shared& name) override;
     scripted_control::params& graph_values() { return m_graph_values; }
+    // Writes the animation parameter at `index` as the float `value`;
+    // nothing without the body's animation runner or for an index past
+    // its table (0xFFFF). A counted value the slot held is released.
+    void anim_param(u16 index, float value);
+    // The position of the first animation parameter `name` in the model
+    // skeleton's table; 0xFFFF without a model, a table or the name.
+    u16 anim_param_index(const str_shared& name) const;
 
     // ---- what a held weapon or mounted gun asks of its shooter ----
     // The shooter's accuracy, the base of the dispersion (the player answers

@@ -15,6 +15,7 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/scripts/ai_script.h"
 #include "formats/content_writers.h"
+#include "game/npc/base_npc_cameras.h"
 #include "game/npc/simple.h"
 #include "level/entity_list_writer.h"
 #include "level/level_state_writers.h"
@@ -366,8 +367,12 @@ TEST_F(base_npc_state, the_camera_bit_makes_the_cameras_before_reading_them)
     vfx::npc_active_fields fields;
     fields.flags = 0x04 | 0x08;
     fields.effector.old_h = 0.5f;
+    fields.cameras.speed = 3;
+    fields.cameras.third_person_view = 1;
     ASSERT_TRUE(load_state(body, saved_state(fields, 0x10)));
-    EXPECT_NE(body.cameras(), nullptr);
+    ASSERT_NE(body.cameras(), nullptr);
+    EXPECT_EQ(body.cameras()->speed, 3.0f) << "the set's record follows the effector's";
+    EXPECT_EQ(body.third_person_view, 1);
     ASSERT_NE(body.shot_effector(), nullptr);
 
     simple_body& plain = make_body();

@@ -104,4 +104,42 @@ bytes player_camera_target_bytes(const player_camera_target_state& state, u8 opt
     return archive_bytes(options, [&](u_archive& out) { write_player_camera_target(out, state); });
 }
 
+namespace {
+
+_vec4<float> four(const _vec3<float>& v) { return {v.x, v.y, v.z, 0}; }
+
+} // namespace
+
+void write_camera_set_state(u_archive& out, const camera_set_state& s)
+{
+    out.w_vec4f(0, "_position", "vec4f", four(s.position));
+    out.w_vec4f(0, "_direction", "vec4f", four(s.direction));
+    out.w_vec4f(0, "_normal", "vec4f", four(s.normal));
+    out.w_fp32(0, "_amount", "fp32", s.amount);
+    out.w_fp32(0, "_speed", "fp32", s.speed);
+    out.w_bool(0, "_attached", "bool", s.attached);
+    out.w_u8(0, "_cam_active", "u8", s.cam_active);
+    out.w_fp32(0, "_cur_cam_velocity", "fp32", s.cur_cam_velocity);
+    out.w_fp32(0, "_camera_height_fixed", "fp32", s.camera_height_fixed);
+    out.w_s32(0, "_third_person_view", "s32", s.third_person_view);
+    out.w_vec3f(0, "_prev_cam_dir", "vec3f", s.prev_cam_dir);
+    out.w_fp32(0, "_prev_cam_height", "fp32", s.prev_cam_height);
+    out.w_bool(0, "_attach_exclusive", "bool", s.attach_exclusive);
+    write_camera_base_state(out, s.first_eye);
+    write_camera_base_state(out, s.ladder);
+    write_look_camera_state(out, s.look);
+    write_look_camera_state(out, s.free_look);
+    write_station_camera_state(out, s.station);
+    write_camera_base_state(out, s.locked);
+}
+
+void write_camera_attach_request(u_archive& out, const camera_attach_request& r)
+{
+    out.w_u8(0, "target", "u8", r.target);
+    out.w_u16(0, "attp", "u16", r.attp);
+    out.w_fp32(0, "accrue", "fp32", r.accrue);
+    out.w_fp32(0, "falloff", "fp32", r.falloff);
+    out.w_bool(0, "keep_rot", "bool", r.keep_rot);
+}
+
 } // namespace vfx

@@ -116,4 +116,43 @@ struct player_camera_target_state {
 void write_player_camera_target(u_archive& out, const player_camera_target_state& state);
 bytes player_camera_target_bytes(const player_camera_target_state& state, u8 options);
 
+// A body's camera set as its save holds it: the set's own fields, then the
+// six cameras' records (first eye, ladder, look, free look, station,
+// locked).
+struct camera_set_state {
+    _vec3<float> position = {0, 0, 0};
+    _vec3<float> direction = {0, 0, 1};
+    _vec3<float> normal = {0, 1, 0};
+    float amount = 1;
+    float speed = 0;
+    bool attached = false;
+    u8 cam_active = 0;
+    float cur_cam_velocity = 0;
+    float camera_height_fixed = 0;
+    s32 third_person_view = 0;
+    _vec3<float> prev_cam_dir = {0, 0, 1};
+    float prev_cam_height = 0;
+    bool attach_exclusive = false;
+    camera_base_state first_eye, ladder;
+    look_camera_state look, free_look;
+    station_camera_state station;
+    camera_base_state locked;
+};
+
+void write_camera_set_state(u_archive& out, const camera_set_state& state);
+
+// What a script asks of a body's view, for the fuzzing of the set: attach
+// to a target (0 none, 1 a live object, 2 one removed since) at a point
+// and a blend speed, then let it go at another, keeping the rotation or
+// not.
+struct camera_attach_request {
+    u8 target = 1;
+    u16 attp = 1;
+    float accrue = 2;
+    float falloff = 2;
+    bool keep_rot = false;
+};
+
+void write_camera_attach_request(u_archive& out, const camera_attach_request& request);
+
 } // namespace vfx

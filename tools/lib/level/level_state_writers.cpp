@@ -191,8 +191,10 @@ void write_npc_active(u_archive& out, const npc_active_fields& f)
     for (size_t i = 0; i < 6; ++i)
         write_ai_script(out, i < f.scripts.size() ? f.scripts[i] : npc_active_fields::script_record{});
     out.w_bool8_bits(0, "_flags", "bool8", f.flags);
-    if (f.flags & 0x08)
+    if (f.flags & 0x08) {
         write_shot_effector_state(out, f.effector);
+        write_camera_set_state(out, f.cameras);
+    }
     out.w_vec3f(0, "_head_angles", "vec3f", vec3_of(f.head));
     out.w_vec3f(0, "_body_angles", "vec3f", vec3_of(f.body_angles));
     out.w_vec3f(0, "_body_angles_unaffected", "vec3f", vec3_of(f.body_unaffected));

@@ -98,6 +98,7 @@ struct npc_active_fields {
     std::vector<script_record> scripts = {};
     u8 flags = 0x04;
     shot_effector_state effector = {};
+    camera_set_state cameras = {};
     float head[3] = {0, 0, 0};
     float body_angles[3] = {0, 0, 0};
     float body_unaffected[3] = {0, 0, 0};

@@ -167,6 +167,6 @@ int cplayer::nl_player_resets(int carry)
     if (current)
         camera_class_limits(*current);
     if (set)
-        set->cam_set(0, 1, FLT_MAX);
+        set->cam_set(base_npc_cameras::first_eye, FLT_MAX, 1);
     return 1;
 }

@@ -2,6 +2,7 @@
 // slow-down, random controls, the sprint track, the way point, filters,
 // leans, and what the AI reads of the player (its state and dispersion).
 
+#include <cfloat>
 #include <algorithm>
 #include <cmath>
 
@@ -270,7 +271,7 @@ void cplayer::vs_camera_lock(uobject* target, const camera_lock_action& action, 
     if (set->active_kind() == base_npc_cameras::locked)
         restart_locking_camera();
     else
-        set->cam_set(base_npc_cameras::locked, 1, 0);
+        set->cam_set(base_npc_cameras::locked, FLT_MAX, 1);
     // The point lies on the target, as the lock's record keeps it.
     const uskeleton::skeleton* control = target->skeleton();
     const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
@@ -300,7 +301,7 @@ void cplayer::vs_camera_unlock(const uobject* target, const camera_lock_action& 
     if (ccamera_base* camera = set->camera(set->active_kind()))
         camera_class_limits(*camera);
     if ((action.flags & action.keep_camera) == 0)
-        set->cam_set(base_npc_cameras::first_eye, 1, action.blend);
+        set->cam_set(base_npc_cameras::first_eye, action.blend >= 0.001f ? 1 / action.blend : FLT_MAX, 1);
 }
 
 // ---- camera attach ----

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -150,7 +151,7 @@ protected:
     {
         g_hud_inertia = saved_inertia;
         if (player->cameras())
-            player->cameras()->cam_set(base_npc_cameras::first_eye, 0, 0);
+            player->cameras()->cam_set(base_npc_cameras::first_eye, FLT_MAX, 0);
         demo_engine::TearDown();
     }
 
@@ -566,7 +567,7 @@ TEST_F(hud_items_engine, the_shield_comes_up_in_the_left_hand_and_goes_down_agai
 TEST_F(hud_items_engine, a_third_person_camera_gives_the_arms_back_at_the_serial_step_and_the_frame_shows_none)
 {
     ASSERT_NE(player->cameras(), nullptr);
-    player->cameras()->cam_set(base_npc_cameras::look, 0, 0);
+    player->cameras()->cam_set(base_npc_cameras::look, FLT_MAX, 0);
     EXPECT_FALSE(player->hud_visible());
     ASSERT_TRUE(support::frames_until([&] { return item() == nullptr; }, 20)) << "given back";
     EXPECT_FALSE(registered());
@@ -574,7 +575,7 @@ TEST_F(hud_items_engine, a_third_person_camera_gives_the_arms_back_at_the_serial
     EXPECT_FALSE(drawn()) << "the render copy holds no arms";
     EXPECT_EQ(changed_by_hud().lower_right, 0u) << "and the frame shows none";
 
-    player->cameras()->cam_set(base_npc_cameras::first_eye, 0, 0);
+    player->cameras()->cam_set(base_npc_cameras::first_eye, FLT_MAX, 0);
     EXPECT_TRUE(support::frames_until([&] { return registered(); }, 20)) << "borrowed again through the eyes";
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -86,8 +87,7 @@ TEST_F(body_cameras_demo, the_first_eye_rides_the_puppets_head)
     EXPECT_TRUE(eye.params->first_eye) << "the record's first section";
     eye._att_entity = puppet;
     eye._att_attp_id = head;
-    _vec3<float> angles = {0, 0, 0};
-    body->cameras()->cam_update(angles, {100, 100, 100}, {0, 0, 0});
+    body->cameras()->cam_update(0);
 
     matrix_43T local;
     ASSERT_TRUE(instance->attp_transform_nocalc(head, local));
@@ -138,27 +138,27 @@ TEST_F(body_cameras_demo, soft_limits_a_running_blend_its_save_and_a_kick)
 
     ccamera_shot_effector& effector = *body->shot_effector();
     eye.effector = &effector;
-    _vec3<float> angles = {0.1f, 0.2f, 0};
+    body->head = {0.1f, 0.2f, 0};
     effector.angle_vert = 0.05f;
-    body->cameras()->cam_update(angles, {0, 1.7f, 0}, {0, 0, 0});
-    EXPECT_FLOAT_EQ(angles.x, 0.05f) << "the kick turned the view";
-    body->cameras()->cam_update(angles, {0, 1.7f, 0}, {0, 0, 0});
-    EXPECT_FLOAT_EQ(angles.x, 0.05f) << "once";
+    body->cameras()->cam_update(0);
+    EXPECT_FLOAT_EQ(body->head.x, 0.05f) << "the kick turned the view";
+    body->cameras()->cam_update(0);
+    EXPECT_FLOAT_EQ(body->head.x, 0.05f) << "once";
 }
 
 TEST_F(body_cameras_demo, the_look_camera_stops_in_front_of_the_floor_behind_it)
 {
-    body->cameras()->cam_set(base_npc_cameras::look, 0, 0);
+    body->cameras()->cam_set(base_npc_cameras::look, FLT_MAX, 0);
     auto& look = static_cast<ccamera_look&>(camera(base_npc_cameras::look));
     EXPECT_EQ(body->active_camera, &look);
     look._dist = 3;
     // Looking straight up from 1 m over the floor: the way back is down.
     _vec3<float> angles = {-pi / 2, 0, 0};
     const float slack = 6 * r_near_plane;
-    body->cameras()->cam_update(angles, {-15, 1, 15}, {0, 0, 0});
+    look.update(angles, {-15, 1, 15}, {0, 0, 0});
     EXPECT_NEAR(look._prev_dist, 0.75f * (1 - slack), 1e-3f) << "the floor 1 m behind";
     for (int i = 0; i < 20; ++i)
-        body->cameras()->cam_update(angles, {-15, 1, 15}, {0, 0, 0});
+        look.update(angles, {-15, 1, 15}, {0, 0, 0});
     EXPECT_NEAR(look._prev_dist, 1 - slack, 1e-3f);
     EXPECT_NEAR(look._position.y, 1 - (1 - slack + r_near_plane), 1e-3f) << "above the floor";
     EXPECT_GT(look._position.y, 0.0f);
