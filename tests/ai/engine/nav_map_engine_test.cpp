@@ -1495,7 +1495,8 @@ std::string lead_state(base_brain_unit& brain, lead_task& lead)
     out << lead.debug_scr() << " part " << lead.part_index() << ", "
         << (lead.fail_reason() ? lead.fail_reason() : "no failure") << ", "
         << brain.animation.path_manager.waypoints.size() << " waypoints, task "
-        << (brain.tasks.cur_task() ? brain.tasks.cur_task()->debug_info() : "none");
+        << (brain.tasks.cur_task() ? brain.tasks.cur_task()->debug_info() : "none") << ", enemy "
+        << (brain.enemy.get() ? brain.enemy.get()->name().c_str() : "none");
     if (const sighted_object* seen = brain.view().at(brain.view().player))
         out << ", the view (" << brain.view().time << " ms) has the player at " << seen->position.x << " "
             << seen->position.z << " against " << g_level->player()->xform.c.x << " "
@@ -1521,12 +1522,15 @@ TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_l
     brain.enemy.reset();
     // Walking, no fetching: beyond 4 m (4 times the lead distance) he
     // lags and the soldier waits; success within 4 m (the square of 2).
+    // Combat ignored: a monster of the hall the soldier sees as an enemy
+    // on the way would end the lead (as it should), not what this case
+    // looks at.
     noting_lead_block block;
     uobject* goal = g_entities->e_find(vfx::demo_patrol_marker_id).get();
     ASSERT_NE(goal, nullptr);
     block.order.follower = u_link(player);
     block.order.goal_point = u_link(goal);
-    block.order.flags = 0;
+    block.order.flags = lead_goal::ignore_combat;
     block.order.lead_distance_min = block.order.lead_distance_max = 1;
     block.order.success_distance = 2;
     ASSERT_TRUE(npc->vs_lead(&block));
