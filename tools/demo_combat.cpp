@@ -107,7 +107,10 @@
 // their corner until then, circle the player with one attacker at a time,
 // and two shot dead put the pack in fear ("demo_combat: the watchman pack
 // went from model 1 to fear (3)", tools/lib/demo/monsters/
-// demo_watchman_pack.h); last the level changes to the second demo level,
+// demo_watchman_pack.h); the player stares the hall's librarian down
+// through its displays and looks away, and it attacks ("demo_combat: the
+// librarian went Alerted, Angry, Attack", tools/lib/demo/monsters/
+// demo_librarian_stare.h); last the level changes to the second demo level,
 // whose harpy leaps from perch to perch over the perches'
 // links until it is killed and falls ("demo_combat: the harpy leapt
 // between covers N times and fell when killed",
@@ -140,6 +143,7 @@
 #include "demo/monsters/demo_monster_wake.h"
 #include "demo/monsters/demo_aqua_male_hide.h"
 #include "demo/monsters/demo_harpy_flight.h"
+#include "demo/monsters/demo_librarian_stare.h"
 #include "demo/monsters/demo_watchman_pack.h"
 #include "demo/monsters/demo_ziruver_female_jump.h"
 #include "demo/monsters/demo_ziruver_female_shot.h"
@@ -309,6 +313,7 @@ int run()
     (void)vfx::print_demo_bites_summary(biters);
     vfx::keep_player_bulletproof(true);
     (void)vfx::print_demo_watchman_hunt(vfx::hunt_with_demo_watchmen(vfx::demo_frame, 1200));
+    (void)vfx::print_demo_librarian_stare(vfx::stare_at_demo_librarian(vfx::demo_frame, 1200));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

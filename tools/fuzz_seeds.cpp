@@ -89,6 +89,7 @@
 #include "objects/base/human.h"
 #include "objects/spawning/uobject_t.h"
 #include "level/demo/demo_stand.h"
+#include "level/demo/monsters/demo_librarian.h"
 #include "level/script_writer.h"
 #include "level/session_action_writer.h"
 #include "level/station_writer.h"
@@ -2428,6 +2429,47 @@ void lurker_state_seeds(seed_folder& seeds)
         });
         seeds.add("object_active", joined({{index, 30, 0}, state}));
     }
+}
+
+// The librarian as a saved object: the monster's brain state, then its
+// three timers as time left and its state byte: a running period, every
+// timer expired with no state, and a state byte that is none of the six
+// (loaded as none with a "!" line). Then its placement in a level list with
+// damaged level data: equal and reversed draw bounds, a negative, a huge
+// and a non-finite time (each held with a "!G" line).
+void librarian_seeds(seed_folder& seeds)
+{
+    const u8 index = object_active_class(CLSID_LIBRARIAN);
+    const vfx::librarian_brain_active_fields rows[] = {
+        {.can_attack_timer = 2500, .look_eye_timer = 60000, .state = 4},
+        {.can_attack_timer = 0xFFFFFFFFu, .look_eye_timer = 0xFFFFFFFFu, .can_not_attack_timer = 0xFFFFFFFFu},
+        {.can_attack_timer = 0xFFFFFFFEu, .state = 9},
+    };
+    for (const vfx::librarian_brain_active_fields& row : rows) {
+        vfx::bytes state = archive_bytes(0x10, [&](u_archive& out) {
+            vfx::write_object_state(out, {.id = 1120});
+            vfx::write_effect_state(out, {});
+            vfx::write_entity_state(out, {});
+            vfx::write_npc_active(out, {.brain = [&](u_archive& brain) {
+                                       vfx::write_monster_brain_active(brain, {});
+                                       vfx::write_librarian_brain_active(brain, row);
+                                   }});
+            out.w_u8(0, "_vs_mmode", "u8", 0);
+        });
+        seeds.add("object_active", joined({{index, 30, 0}, state}));
+    }
+    vfx::librarian_brain_level_fields equal = vfx::demo_librarian_brain();
+    equal.look_timeout_min = equal.look_timeout_max = 5;
+    equal.angry_idle_interval_min = 3;
+    equal.angry_idle_interval_max = 1;
+    vfx::librarian_brain_level_fields bad = vfx::demo_librarian_brain();
+    bad.hit_agression_time = -2;
+    bad.not_look_agression_time = 1.0e9f;
+    bad.wait_in_hide_time = std::numeric_limits<float>::infinity();
+    bad.light_dmg_agression_time = std::numeric_limits<float>::quiet_NaN();
+    bad.look_eye_fov = 400;
+    for (const vfx::librarian_brain_level_fields& brain : {equal, bad})
+        seeds.add("entity_list", vfx::entity_list({vfx::demo_librarian_entity(brain)}));
 }
 
 // A ziruver female as a saved object: the monster's brain state, then her
@@ -8295,6 +8337,7 @@ int main(int argc, char** argv)
     monster_state_seeds(seeds);
     ziruver_state_seeds(seeds);
     lurker_state_seeds(seeds);
+    librarian_seeds(seeds);
     ziruver_female_state_seeds(seeds);
     watchman_state_seeds(seeds);
     aqua_state_seeds(seeds);

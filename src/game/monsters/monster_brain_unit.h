@@ -47,6 +47,7 @@ class aqua_male_base_brain_unit;
 class lurker_brain_unit;
 class arahind_brain_unit;
 class watchman_brain_unit;
+class librarian_brain_unit;
 
 class monster_brain_unit : public ai_brain_unit {
 public:
@@ -88,6 +89,7 @@ public:
     virtual lurker_brain_unit* is_lurker_brains() { return nullptr; }
     virtual arahind_brain_unit* is_arahind_brain_unit() { return nullptr; }
     virtual watchman_brain_unit* is_watchman_brains() { return nullptr; }
+    virtual librarian_brain_unit* is_librarian_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }
     monster_scripted_task& task() const;
 

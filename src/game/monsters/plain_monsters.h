@@ -15,6 +15,8 @@ public:
     // Its visual-script graphs carry the newer version tag.
     const char* vss_ver() const override { return "vss_ver_7"; }
     bool play_die_condition() const override { return true; }
+    // A librarian_brain_unit unless it has a brain, then the monster's.
+    iconstructable* _construct() override;
 };
 
 // Thinks with the plain monster brain (game/monsters/monster_brain_unit.h).

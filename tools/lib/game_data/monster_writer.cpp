@@ -49,6 +49,38 @@ void write_watchman_brain_level_data(u_archive& out, const monster_brain_level_f
     out.w_u8(0, "watchman_type", "u8", type);
 }
 
+void write_librarian_brain_level_data(u_archive& out, const librarian_brain_level_fields& f)
+{
+    out.w_fp32(0, "librarian_hit_agression_time", "fp32", f.hit_agression_time);
+    out.w_fp32(0, "librarian_light_dmg_agression_time", "fp32", f.light_dmg_agression_time);
+    out.w_fp32(0, "librarian_heavy_dmg_agression_time", "fp32", f.heavy_dmg_agression_time);
+    out.w_fp32(0, "librarian_nearby_attack_agression_time", "fp32", f.nearby_attack_agression_time);
+    out.w_fp32(0, "librarian_not_look_agression_time", "fp32", f.not_look_agression_time);
+    out.w_u32(0, "librarian_aggression_radius", "u32", f.aggression_radius);
+    out.w_fp32(0, "librarian_attack_after_turn_probability", "fp32", f.attack_after_turn_probability);
+    out.w_bool(0, "librarian_sprint_acceleration", "bool", f.sprint_acceleration);
+    out.w_fp32(0, "librarian_look_around_probability", "fp32", f.look_around_probability);
+    out.w_fp32(0, "librarian_look_timeout_min", "fp32", f.look_timeout_min);
+    out.w_fp32(0, "librarian_look_timeout_max", "fp32", f.look_timeout_max);
+    out.w_u32(0, "librarian_look_radius_min", "u32", f.look_radius_min);
+    out.w_u32(0, "librarian_look_radius_max", "u32", f.look_radius_max);
+    out.w_fp32(0, "librarian_crit_hide_probability", "fp32", f.crit_hide_probability);
+    out.w_fp32(0, "librarian_angry_idle_interval_min", "fp32", f.angry_idle_interval_min);
+    out.w_fp32(0, "librarian_angry_idle_interval_max", "fp32", f.angry_idle_interval_max);
+    out.w_u32(0, "librarian_look_eye_fov", "u32", f.look_eye_fov);
+    out.w_bool(0, "librarian_hide_instead_escape", "bool", f.hide_instead_escape);
+    out.w_fp32(0, "librarian_wait_in_hide_time", "fp32", f.wait_in_hide_time);
+    out.w_bool(0, "librarian_return_if_enemy_on_map", "bool", f.return_if_enemy_on_map);
+}
+
+void write_librarian_brain_active(u_archive& out, const librarian_brain_active_fields& f)
+{
+    out.w_u32(0, "_can_attack_timer", "u32", f.can_attack_timer);
+    out.w_u32(0, "_look_eye_timer", "u32", f.look_eye_timer);
+    out.w_u32(0, "_can_not_attack_timer", "u32", f.can_not_attack_timer);
+    out.w_u8(0, "_librarian_state", "u8", f.state);
+}
+
 void write_monster_brain_active(u_archive& out, const monster_brain_active_fields& fields)
 {
     out.w_u32(0, "_cur_task", "u32", fields.cur_task);

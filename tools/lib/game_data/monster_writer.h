@@ -233,6 +233,35 @@ struct lurker_brain_active_fields {
 };
 void write_lurker_brain_active(u_archive& out, const lurker_brain_active_fields& fields);
 
+// The librarian brain's level data after the monster brain's: its look and
+// aggression times in seconds, radii in whole metres, the gaze cone in
+// degrees, in file order.
+struct librarian_brain_level_fields {
+    float hit_agression_time = 4, light_dmg_agression_time = 3, heavy_dmg_agression_time = 6,
+          nearby_attack_agression_time = 3, not_look_agression_time = 2;
+    u32 aggression_radius = 2;
+    float attack_after_turn_probability = 0.5f;
+    bool sprint_acceleration = false;
+    float look_around_probability = 0.5f;
+    float look_timeout_min = 8, look_timeout_max = 12;
+    u32 look_radius_min = 4, look_radius_max = 14;
+    float crit_hide_probability = 0.3f;
+    float angry_idle_interval_min = 1, angry_idle_interval_max = 2;
+    u32 look_eye_fov = 15;
+    bool hide_instead_escape = true;
+    float wait_in_hide_time = 5;
+    bool return_if_enemy_on_map = true;
+};
+void write_librarian_brain_level_data(u_archive& out, const librarian_brain_level_fields& fields);
+// The librarian brain's save state after the monster brain's: the three
+// timers as time left (0 unset, 0xFFFFFFFF expired), then the state byte
+// (255 none).
+struct librarian_brain_active_fields {
+    u32 can_attack_timer = 0, look_eye_timer = 0, can_not_attack_timer = 0;
+    u8 state = 255;
+};
+void write_librarian_brain_active(u_archive& out, const librarian_brain_active_fields& fields);
+
 void write_monster_fields(u_archive& out, const monster_fields& fields);
 void write_lurker_fields(u_archive& out, const lurker_fields& fields);
 void write_watchman_fields(u_archive& out, const watchman_fields& fields);

@@ -65,6 +65,17 @@ harpy* harpy_brain_unit::object() const
     return self ? self->dcast_harpy() : nullptr;
 }
 
+harpy_scripted_task& harpy_brain_unit::task() const
+{
+    // construct put the harpy's task in the slot (it is never replaced).
+    return *static_cast<harpy_scripted_task*>(default_task());
+}
+
+class scripted_task* harpy_brain_unit::scripted_task()
+{
+    return &task();
+}
+
 void harpy_brain_unit::construct(uobject* self, ground::holder* holder)
 {
     if (!default_task())

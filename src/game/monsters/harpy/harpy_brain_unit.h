@@ -30,6 +30,7 @@
 #include "game/monsters/monster_brain_unit.h"
 
 class harpy;
+class harpy_scripted_task;
 
 class harpy_brain_unit : public monster_brain_unit {
 public:
@@ -55,6 +56,10 @@ public:
 
     harpy_brain_unit* is_harpy_brains() override { return this; }
     harpy* object() const;
+    // The harpy's own task in the default slot (not a monster_scripted_task:
+    // it hides the monster brain's task()).
+    harpy_scripted_task& task() const;
+    class scripted_task* scripted_task() override;
 
     // The monster brain's construction, then the jump covers clear and the
     // "move_type" parameter looked up.

@@ -7,6 +7,7 @@
 #include "demo/demo_frames.h"
 #include "game/monsters/harpy/harpy.h"
 #include "game/monsters/harpy/harpy_brain_unit.h"
+#include "game/monsters/harpy/harpy_scripted_task.h"
 #include "level/demo/demo_harpy.h"
 #include "level/level_writer.h"
 #include "objects/entities/entities_core.h"
@@ -68,7 +69,7 @@ demo_harpy_flight fly_demo_harpy(void (*frame)(), u32 leaps_wanted, int frame_li
         return flight;
     }
     const gtl::weak_ptr<uobject> alive(body);
-    brain->task().select_scr(ai::scr_harpy_hide);
+    brain->task().commit_scr(ai::scr_harpy_hide);
     const ucover::cover* perch = brain->cur_cover.get();
     (void)demo_frames_until(
         [&] {
