@@ -79,11 +79,7 @@
 // the player's grenade blasts and the shells' low magazines all along
 // ("demo_combat: the player's throws and shots echoed 'demo: player
 // fired' xN and 'demo: low ammo' xM", tools/lib/level/demo/
-// demo_equipment_triggers.h); the surviving watchman, killed by the pack's
-// grenade (last in the hall: its body would lie where the throws land),
-// dies its hard death of the upper body ("demo_combat: the watchman died
-// (die_hard_upper_body)", then how its body lies,
-// tools/lib/demo/monsters/demo_watchman_pack.h); the level graph's threshold on the simple
+// demo_equipment_triggers.h); the level graph's threshold on the simple
 // NPC echoed once on the shot that took it to half health or below
 // ("demo_combat: the simple NPC's threshold echoed 'demo: simple NPC at
 // half health' x1", tools/lib/demo/world/demo_refs.h); then, the ziruvers
@@ -107,7 +103,10 @@
 // their corner until then, circle the player with one attacker at a time,
 // and two shot dead put the pack in fear ("demo_combat: the watchman pack
 // went from model 1 to fear (3)", tools/lib/demo/monsters/
-// demo_watchman_pack.h); the player stares the hall's librarian down
+// demo_watchman_pack.h); the survivor, killed by the pack's grenade at
+// once (left standing, it wandered into the later fire and throws), dies
+// its hard death of the upper body ("demo_combat: the watchman died
+// (die_hard_upper_body)", then how its body lies); the player stares the hall's librarian down
 // through its displays and looks away, and it attacks ("demo_combat: the
 // librarian went Alerted, Angry, Attack", tools/lib/demo/monsters/
 // demo_librarian_stare.h); last the level changes to the second demo level,
@@ -274,6 +273,7 @@ int run()
     }
     // Bullets hurt the player only in soldier B's fight below.
     vfx::keep_player_bulletproof(true);
+    vfx::keep_soldier_b_unhurt(true);
     // The watchmen stand in their corner until their hunt.
     vfx::hold_demo_watchmen(true);
     log_add_callback(count_alert_echoes);
@@ -313,6 +313,9 @@ int run()
     (void)vfx::print_demo_bites_summary(biters);
     vfx::keep_player_bulletproof(true);
     (void)vfx::print_demo_watchman_hunt(vfx::hunt_with_demo_watchmen(vfx::demo_frame, 1200));
+    // The survivor dies to the pack's grenade at once: left standing, it
+    // wandered into the fire at the crates or died to the throws below.
+    (void)vfx::print_demo_watchman_blast(vfx::blast_demo_watchman(vfx::demo_frame, 300));
     (void)vfx::print_demo_librarian_stare(vfx::stare_at_demo_librarian(vfx::demo_frame, 1200));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
@@ -340,7 +343,6 @@ int run()
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
     std::printf("demo_combat: the player's throws and shots echoed '%s' x%d and '%s' x%d\n",
                 vfx::demo_player_fired_line, s_fired_echoes.load(), vfx::demo_low_ammo_line, s_low_ammo_echoes.load());
-    (void)vfx::print_demo_watchman_blast(vfx::blast_demo_watchman(vfx::demo_frame, 300));
     (void)vfx::print_demo_harpy_flight(vfx::fly_demo_harpy(vfx::demo_frame, 4, 3000));
     (void)vfx::print_demo_aqua_male_hides(vfx::hide_demo_aqua_male(vfx::demo_frame, 3, 600));
     (void)vfx::print_demo_female_jump(vfx::demo_ziruver_female_jump(vfx::demo_frame, 900));

@@ -202,8 +202,17 @@ void entities_core::queue_death_job()
     engine.pool().add(fastdelegate::MakeDelegate<&entities_core::run_death_job>(this));
 }
 
+// A pool job, perhaps run by a job that holds a share of the serial claim
+// while it waits for its own jobs (an explosion's stages, whose hits queue
+// the deaths): waiting here for the claim would wait on that share for
+// ever, and the holder with it. While shares or the claim are held the job
+// goes back to the pool and runs once they have ended.
 void entities_core::run_death_job()
 {
+    if (ser_jobs.load(std::memory_order_acquire) != 0) {
+        engine.pool().add(fastdelegate::MakeDelegate<&entities_core::run_death_job>(this));
+        return;
+    }
     perform_deff_actions_ser();
     m_death_jobs.fetch_sub(1, std::memory_order_release);
 }

@@ -88,6 +88,23 @@ TEST_F(physics_pass, deaths_run_once_at_once_or_in_a_pool_job)
     EXPECT_EQ(other->deaths, 1);
 }
 
+// The holder of a share (an explosion's job) helps the pool while it
+// waits for its own jobs and meets the death job its hits queued: the job
+// waits in the pool, not on the holder's share, and runs once it ends.
+TEST_F(physics_pass, a_death_job_met_by_a_share_holder_helping_the_pool_runs_after_the_share)
+{
+    object_ptr victim = spawn(300);
+    registry->ser_share();
+    registry->register_death(victim.get(), hit_of(1));
+    registry->perform_deff_actions_physics(0);
+    for (int i = 0; i < 100; ++i)
+        (void)engine.pool().help();
+    EXPECT_EQ(victim->deaths, 0) << "not while the share is held";
+    registry->ser_jobs.fetch_sub(1, std::memory_order_release);
+    drain_pool();
+    EXPECT_EQ(victim->deaths, 1);
+}
+
 TEST_F(physics_pass, a_full_queue_refuses_with_one_line)
 {
     log_capture log;

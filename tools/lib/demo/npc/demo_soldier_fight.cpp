@@ -137,10 +137,10 @@ void print_meeting(const demo_soldier_fight& fight)
 
 // The script's make-invulnerable flag: bullets fly through the body and
 // no hit is taken.
-void bulletproof(cplayer& player, bool on)
+void bulletproof(base_npc& body, bool on)
 {
-    player.npc_flags = on ? player.npc_flags | base_npc_flag::vs_invulnerable
-                          : player.npc_flags & ~base_npc_flag::vs_invulnerable;
+    body.npc_flags = on ? body.npc_flags | base_npc_flag::vs_invulnerable
+                        : body.npc_flags & ~base_npc_flag::vs_invulnerable;
 }
 
 // After the fight bullets fly through the player again, and it puts the
@@ -174,8 +174,15 @@ void keep_player_bulletproof(bool on)
         bulletproof(*player, on);
 }
 
+void keep_soldier_b_unhurt(bool on)
+{
+    if (human* body = demo_soldier("demo_soldier_b"))
+        bulletproof(*body, on);
+}
+
 demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
 {
+    keep_soldier_b_unhurt(false);
     demo_soldier_fight fight;
     human* body = demo_soldier("demo_soldier_b");
     base_brain_unit* unit = body ? body->base_brains() : nullptr;

@@ -77,6 +77,10 @@ struct demo_soldier_fight {
 // The script's make-invulnerable flag on the level's player (on) or off:
 // bullets fly through him, and no other hit (a blast, a bite) is taken.
 void keep_player_bulletproof(bool on);
+// The same flag on soldier B, until meet_demo_soldier_b takes it off: the
+// blasts, throws and fights of the earlier steps reach across the hall,
+// and a soldier fighting the player in the open walks into them.
+void keep_soldier_b_unhurt(bool on);
 // The soldier's body ("demo_soldier") on the level's player, which has
 // none: its collision form is what NPC bullets meet (its model is not
 // drawn while the player looks through its eyes). put_off_soldier_body
