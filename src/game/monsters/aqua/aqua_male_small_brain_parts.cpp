@@ -392,8 +392,10 @@ ai::scripts aqua_male_small_scripted_task::trans_script(ai::scripts requested) c
         return t;
     bool far_from_memory = false;
     if (foe) {
-        const float dx = brain->enemy_pos.x - foe->xform.c.x, dy = brain->enemy_pos.y - foe->xform.c.y,
-                    dz = brain->enemy_pos.z - foe->xform.c.z;
+        // Where the brain's view placed the enemy: its own update may be
+        // moving it on another thread now.
+        const _vec3<float> at = brain->view().place_of(*foe);
+        const float dx = brain->enemy_pos.x - at.x, dy = brain->enemy_pos.y - at.y, dz = brain->enemy_pos.z - at.z;
         far_from_memory = dx * dx + dy * dy + dz * dz > 4.0f;
     }
     return translate(*brain, t, far_from_memory);

@@ -229,7 +229,9 @@ bool aqua_male_small_brain_unit::sprint_target(_vec4<float>& at, float& limit)
     const aqua_male_small::static_params& p = body->small_params();
     uobject* foe = enemy.get();
     if (foe && current_script() == ai::scr_aqua_monster_chase_enemy && enemy_is_accessible()) {
-        at = {foe->xform.c.x, foe->xform.c.y, foe->xform.c.z, 4.0f};
+        // Where the view placed it: its update may be moving it now.
+        const _vec3<float> there = view().place_of(*foe);
+        at = {there.x, there.y, there.z, 4.0f};
         limit = sprinting() ? 0.5f : p.spec_sprint_max_dist;
         return true;
     }

@@ -36,6 +36,14 @@ u8 inner_type(const ucover::cover& item)
     return type ? type->type : ucover::cover::no_type;
 }
 
+// Where the brain's view placed an object: its own update may be moving
+// it on another thread while the brain thinks.
+_vector seen_point(const base_brain_unit& brain, const uobject& object)
+{
+    const _vec3<float> at = brain.view().place_of(object);
+    return {at.x, at.y, at.z, 1};
+}
+
 bool within_radius(const ucover::cover& item, const _vector& point)
 {
     const float r = item.radius_metres();
@@ -235,7 +243,7 @@ int harpy_brain_unit::my_pathfind_validator(const ucover::cover* from, const uco
         return 0;
     const bool to_near = inner_type(*to) == harpy_search::near_only_type;
     const bool from_near = inner_type(*from) == harpy_search::near_only_type;
-    if (to_near && !within_radius(*to, foe->xform.c))
+    if (to_near && !within_radius(*to, seen_point(*this, *foe)))
         return 0;
     const uobject* self = owner();
     if (from_near && (!self || !within_radius(*from, self->xform.c)))
@@ -326,7 +334,7 @@ gtl::weak_ptr<ucover::cover> harpy_brain_unit::dynamic_cover_path(const ucover::
         return {};
     const uobject* target = live_enemy();
     if (target) {
-        gtl::weak_ptr<ucover::cover> near = near_point_cover(target->xform.c, f);
+        gtl::weak_ptr<ucover::cover> near = near_point_cover(seen_point(*this, *target), f);
         if (near.get() && near.get()->cover_id != f->cover_id)
             return near;
     }

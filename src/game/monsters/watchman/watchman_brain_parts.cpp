@@ -61,7 +61,8 @@ void watchman_brain_unit::avoid_event(const uskeleton::time_tag& tag, bool new_a
         preconds.reset(ai::precond_avoid);
         return;
     }
-    const float h = yaw_offset_to({foe->xform.c.x, foe->xform.c.y, foe->xform.c.z});
+    // Where the view placed it: its update may be moving it now.
+    const float h = yaw_offset_to(view().place_of(*foe));
     const float a = wparams().avoid_angle;
     const bool ahead_or_behind = (-a < h && h < a) || h > look_angles::pi - a || h < a - look_angles::pi;
     if (!ahead_or_behind) {

@@ -99,8 +99,8 @@ void watchman_group_brain_unit::on_death(watchman_brain_unit* member)
     uobject* foe = member->enemy.get();
     const uobject* own = member->owner();
     if (foe && own) {
-        const _vec3<float> d = {foe->xform.c.x - own->xform.c.x, foe->xform.c.y - own->xform.c.y,
-                                foe->xform.c.z - own->xform.c.z};
+        const _vec3<float> at = member->view().place_of(*foe);
+        const _vec3<float> d = {at.x - own->xform.c.x, at.y - own->xform.c.y, at.z - own->xform.c.z};
         const float reach = member->wparams().fear_distance;
         near = d.x * d.x + d.y * d.y + d.z * d.z < reach * reach;
     }
