@@ -741,6 +741,11 @@ TEST_F(nav_map_engine, the_player_standing_in_the_npcs_way_blocks_its_steps_unti
     const auto kept_friend_type = npc->friend_type;
     npc->friend_type = 0;
     brain.enemy.reset();
+    // Unhurt: a monster of the hall that bites it on the way takes its calm
+    // (the damage bits), which ends the lead, as it should; not what this
+    // case looks at.
+    const u16 kept_flags = npc->npc_flags;
+    npc->npc_flags |= base_npc_flag::vs_invulnerable;
 
     const _vector start = npc->xform.c;
     const float ahead[3] = {start.x + 6, 0, start.z};
@@ -1496,7 +1501,9 @@ std::string lead_state(base_brain_unit& brain, lead_task& lead)
         << (lead.fail_reason() ? lead.fail_reason() : "no failure") << ", "
         << brain.animation.path_manager.waypoints.size() << " waypoints, task "
         << (brain.tasks.cur_task() ? brain.tasks.cur_task()->debug_info() : "none") << ", enemy "
-        << (brain.enemy.get() ? brain.enemy.get()->name().c_str() : "none");
+        << (brain.enemy.get() ? brain.enemy.get()->name().c_str() : "none") << ", damage bits "
+        << brain.preconds.test(ai::precond_light_damage) << brain.preconds.test(ai::precond_heavy_damage)
+        << ", can be active " << lead.can_be_active(0, 0);
     if (const sighted_object* seen = brain.view().at(brain.view().player))
         out << ", the view (" << brain.view().time << " ms) has the player at " << seen->position.x << " "
             << seen->position.z << " against " << g_level->player()->xform.c.x << " "
@@ -1520,6 +1527,11 @@ TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_l
     const auto kept_friend_type = npc->friend_type;
     npc->friend_type = 0;
     brain.enemy.reset();
+    // Unhurt: a monster of the hall that bites it on the way takes its calm
+    // (the damage bits), which ends the lead, as it should; not what this
+    // case looks at.
+    const u16 kept_flags = npc->npc_flags;
+    npc->npc_flags |= base_npc_flag::vs_invulnerable;
     // Walking, no fetching: beyond 4 m (4 times the lead distance) he
     // lags and the soldier waits; success within 4 m (the square of 2).
     // Combat ignored: a monster of the hall the soldier sees as an enemy
@@ -1569,6 +1581,7 @@ TEST_F(nav_map_engine, a_soldier_leads_the_player_to_the_marker_waits_while_he_l
         3000);
     const float left = planar(npc->xform.c, goal->xform.c);
     npc->friend_type = kept_friend_type;
+    npc->npc_flags = kept_flags;
     lead.clear_goal(nullptr);
     player->force_transform(player_was, 0);
     ASSERT_TRUE(arrived) << left << " m from the point, script " << int(lead.current_scr()) << "; "
