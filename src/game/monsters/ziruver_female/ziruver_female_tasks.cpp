@@ -79,6 +79,15 @@ ai::scripts ziruver_female_scripted_task::select_on_wall() const
     return urandom::primary.unit() < wander_share ? ai::scr_ziruver_wall_wander : ai::scr_ziruver_wall_wander2;
 }
 
+int ziruver_female_scripted_task::can_be_active(int restricted, int dead) const
+{
+    (void)restricted, (void)dead;
+    // Kept eligible, this task would leave the bit set for ever (a script
+    // change keeps it), and it breaks off every script she starts.
+    ziruver_female_brain_unit* brain = brains();
+    return brain && brain->preconds.test(ai::precond_heavy_damage) && brain->flinch_task() ? 0 : 1;
+}
+
 ai::scripts ziruver_female_scripted_task::select_script()
 {
     if (!brains() || !object())

@@ -30,7 +30,10 @@ public:
 
     ziruver_female_scripted_task() : action_task(no_action) {}
 
-    int can_be_active(int restricted, int dead) const override { return (void)restricted, (void)dead, 1; }
+    // Always, but while a heavy hit waits for the brain's flinch task: that
+    // task stands behind this one in the brain's list, and it alone plays
+    // the hit out or, with no flinch to play, clears its bit.
+    int can_be_active(int restricted, int dead) const override;
     bool active_wo_enemy() const override { return true; }
     void on_activate() override { script_selector_task::on_activate(); }
     void on_deactivate(int reason) override { script_selector_task::on_deactivate(reason); }

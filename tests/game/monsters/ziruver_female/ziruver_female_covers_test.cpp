@@ -195,8 +195,9 @@ TEST_F(female_covers, the_part_takes_her_anchor_her_best_or_fails_by_the_lock)
             table().covers[id].owner.reset();
             table().covers[id].next_lock = 0;
         }
-        if (c.locked_by_other >= 0)
+        if (c.locked_by_other >= 0) {
             ASSERT_TRUE(table().covers[c.locked_by_other].try_lock(gtl::weak_ptr<uobject>(other.get()))) << c.what;
+        }
         brain->last_found_cover = brain->prev_found_cover = ucover::cover::no_id;
         const char* failure = find_lock(*c.first, *c.weights);
         EXPECT_EQ(held(), c.held) << c.what;

@@ -142,6 +142,23 @@ TEST_F(female_tasks, a_roar_is_never_followed_by_another)
     EXPECT_EQ(task.select_script(), ai::scr_ziruver_ground_roar) << "one other choice between roars";
 }
 
+// A heavy hit sets a bit that every one of her scripts lists and that a
+// script change keeps: the flinch task behind her scripted task must get
+// it, or she starts and drops a script on every pass from then on.
+TEST_F(female_tasks, a_heavy_hit_goes_to_the_flinch_task_and_then_her_scripts_run_again)
+{
+    ziruver_female_scripted_task& task = brain->task();
+    sit_at(0, zf::enf_walls_x);
+    EXPECT_EQ(task.can_be_active(0, 0), 1);
+    brain->preconds.set(ai::precond_heavy_damage);
+    EXPECT_EQ(task.can_be_active(0, 0), 0) << "the heavy hit waits for the flinch task";
+    (void)brain->tasks.select_task(0, 0);
+    EXPECT_FALSE(brain->preconds.test(ai::precond_heavy_damage))
+        << "with no flinch in her motion the flinch task counts the hit as handled";
+    (void)brain->tasks.select_task(0, 0);
+    EXPECT_EQ(brain->tasks.cur_task(), &task);
+}
+
 TEST_F(female_tasks, requested_scripts_are_translated_by_her_anchor_and_mind)
 {
     ziruver_female_scripted_task& task = brain->task();

@@ -4,9 +4,12 @@
 // next cover along it, and hits her once; her scripted task goes for him
 // (scr_ziruver_2_enemy), her cover search picks a cover and she jumps to
 // it over the jump links (cover_files::yard_jump_covers on). The cover she
-// reached and the jump action she played are what is told. A female who
-// left her first cover before this step (her wander runs while the yard's
-// other demos play) is watched from where she is.
+// reached and the jump action she set out with are what is told; a jump
+// counts once she stands on its cover, away from where the step found her
+// (her brain holds the target cover from the jump's first step on, and
+// keeps it when the move fails). A female who left her first cover before
+// this step (her wander runs while the yard's other demos play) is watched
+// from where she is.
 //
 // Tools code: the game thread of a running engine, before the ultrasound
 // demo (demo_ziruver_female_shot.h).
