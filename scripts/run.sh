@@ -889,6 +889,13 @@ check_demo_combat() {
     # record's time (demo_ziruver_female_shot.h).
     expect "$combat_log" "the ziruver female's ultrasound did not slow the player" 'demo_combat: ultrasound' \
         -xF 'demo_combat: ultrasound slowed the player to 0.50 for 3000 ms'
+    # Its woman walks the patrol path its script starts at the level's
+    # start to the end; its dark child, given the player beside it as its
+    # whole-body interest, turns to face him (demo_yard_walks.h).
+    expect "$combat_log" "the yard's woman did not walk her patrol path to its end" "demo_combat: the yard's woman" \
+        -xF "demo_combat: the yard's woman walked her patrol path to its end ('demo: yard patrol done' x1) and stands by its last point"
+    expect "$combat_log" "the yard's dark child did not turn to face the player" "demo_combat: the yard's dark child" \
+        -E "^demo_combat: the yard's dark child turned to face the player \(from [0-9]+ degrees off to [0-9]+\)$"
     # Five seconds into the level its graph's goto-target block walks soldier
     # A into its own cover and echoes when it stands there.
     expect "$combat_log" 'soldier A did not walk into its cover for the level graph' "demo_combat: demo_soldier_a's goto" \
@@ -1229,6 +1236,11 @@ expect "$capture_log" "Down, Return and Escape did not walk the pause page, open
 expect "$capture_log" "the demo soldiers do not stand upright, or soldier A does not lie dead (npc.png, npc_dead.png)" \
     'frame_capture: the soldiers' \
     -E '^frame_capture: the soldiers stand upright .*; the left button shot soldier A, which lies dead \([0-9]+ presses, [0-9]+ rounds, [1-9][0-9]* hits'
+# Before it is shot the view rides soldier A's head for 2 s and leaves it
+# keeping its heading: from A's eye the player's body shows (npc_eye.png).
+expect "$capture_log" "soldier A's eye does not show the player, or the detach lost the view's heading (npc_eye.png)" \
+    "frame_capture: npc_eye.png" \
+    -E "^frame_capture: npc_eye.png shows the player from soldier A's eye .*; the detach kept the view's heading"
 expect "$capture_log" "the renderer's sun does not follow the preset 'demo_evening'" '' \
     -F "frame_capture: the renderer's sun matches the preset 'demo_evening'"
 expect "$capture_log" 'the HUD did not draw its night-vision light indicator (hud_frame.png)' '' \

@@ -122,7 +122,11 @@
 // tools/lib/demo/monsters/demo_ziruver_female_jump.h), and her ultrasound
 // cone hits the player placed before her and slows him for her record's
 // time ("demo_combat: ultrasound slowed the player to 0.50 for 3000 ms",
-// tools/lib/demo/monsters/demo_ziruver_female_shot.h); "quit".
+// tools/lib/demo/monsters/demo_ziruver_female_shot.h); the yard's woman
+// has walked her patrol path to its end and its dark child turns to face
+// the player placed beside it ("demo_combat: the yard's woman walked her
+// patrol path to its end ...", "demo_combat: the yard's dark child turned
+// to face the player ...", tools/lib/demo/npc/demo_yard_walks.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -156,6 +160,7 @@
 #include "demo/npc/demo_soldier_steps.h"
 #include "demo/npc/demo_soldier_takes_cover.h"
 #include "demo/npc/demo_soldiers.h"
+#include "demo/npc/demo_yard_walks.h"
 #include "demo/throwables/demo_throws.h"
 #include "demo/world/demo_refs.h"
 #include "demo/world/demo_view_crate.h"
@@ -343,10 +348,12 @@ int run()
     (void)vfx::print_demo_shotguns(vfx::demo_shotguns(vfx::demo_frame, 600));
     std::printf("demo_combat: the player's throws and shots echoed '%s' x%d and '%s' x%d\n",
                 vfx::demo_player_fired_line, s_fired_echoes.load(), vfx::demo_low_ammo_line, s_low_ammo_echoes.load());
+    vfx::listen_for_demo_yard_patrol();
     (void)vfx::print_demo_harpy_flight(vfx::fly_demo_harpy(vfx::demo_frame, 4, 3000));
     (void)vfx::print_demo_aqua_male_hides(vfx::hide_demo_aqua_male(vfx::demo_frame, 3, 600));
     (void)vfx::print_demo_female_jump(vfx::demo_ziruver_female_jump(vfx::demo_frame, 900));
     (void)vfx::print_demo_ultrasound(vfx::demo_ziruver_female_ultrasound(vfx::demo_frame, 300));
+    (void)vfx::print_demo_yard_walks(vfx::watch_demo_yard_walkers(900));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

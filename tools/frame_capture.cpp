@@ -123,6 +123,7 @@
 #include "demo/demo_scene.h"
 #include "demo/demo_use.h"
 #include "demo/devices/demo_devices.h"
+#include "demo/npc/demo_npc_eye.h"
 #include "demo/devices/demo_lighter.h"
 #include "demo/devices/demo_medkit.h"
 #include "demo/devices/demo_map.h"
@@ -2846,6 +2847,60 @@ u32 green_round(const presented_frame& frame, const _vector& point, float half_w
 
 _vector above(const _matrix& at, float height) { return {at.c.x, height, at.c.z, 1}; }
 
+// ---- soldier A's eye ----
+// Before it is shot, the view rides soldier A's head for 2 s, as the hall's
+// script asks, and leaves it keeping the view's heading
+// (demo/npc/demo_npc_eye.h). "npc_eye.png", taken once the view is there,
+// is the hall from A's eye with the player's body (the soldier's, which it
+// wears meanwhile) before it: the uniform's green round the player's chest
+// against the same view with the body hidden. The program fails
+// unless the body shows there and the view sat at A's head.
+constexpr u32 npc_eye_hold_ms = 2000;
+constexpr float most_eye_to_head = 0.6f;
+
+struct eye_picture {
+    bool written = false;
+    u32 chest = 0, without = 0;
+};
+eye_picture s_eye_picture;
+
+u32 green_at_the_players_chest()
+{
+    const uobject* body = g_level->player();
+    return body ? green_round(s_presented, above(body->xform, 1.3f), 0.02f, 0.04f) : 0;
+}
+
+// The picture with the body drawn, then the same view with the body hidden
+// (the third-person counter lowered for a few frames).
+bool capture_npc_eye_picture()
+{
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    if (!player)
+        return false;
+    s_eye_picture.written = write_presented(in_frame_folder("npc_eye.png"), capture_presented());
+    s_eye_picture.chest = s_eye_picture.written ? green_at_the_players_chest() : 0;
+    --player->third_person_view;
+    vfx::demo_frames_until([] { return false; }, 3);
+    s_eye_picture.without = capture_presented() ? green_at_the_players_chest() : 0;
+    ++player->third_person_view;
+    return s_eye_picture.written;
+}
+
+bool capture_npc_eye(human& a)
+{
+    s_eye_picture = {};
+    const vfx::demo_npc_eye eye = vfx::ride_soldier_eye(a, look_at, capture_npc_eye_picture, npc_eye_hold_ms, 600);
+    const u32 with = s_eye_picture.chest, without = s_eye_picture.without;
+    const bool shown = with >= least_soldier_pixels && with > 2 * without;
+    const bool at_eye = eye.attached && eye.eye_to_head <= most_eye_to_head;
+    std::printf("frame_capture: npc_eye.png %s from soldier A's eye (the view %.2f m from its head; green at the "
+                "player's chest %u, %u with the body hidden); the detach %s the view's heading (%.3f rad off)\n",
+                shown && at_eye ? "shows the player" : "does not show the player", double(eye.eye_to_head), with,
+                without, eye.detached ? "kept" : "did not keep", double(eye.heading_kept));
+    return shown && at_eye && eye.detached && eye.heading_kept < 0.05f;
+}
+
 bool capture_soldiers()
 {
     human* a = vfx::demo_soldier("demo_soldier_a");
@@ -2876,6 +2931,7 @@ bool capture_soldiers()
     const u32 a_chest = alive_written ? green_round(alive, above(a_place, 1.3f), 0.01f, 0.02f) : 0;
     const u32 b_chest = alive_written ? green_round(alive, above(b->xform, 1.3f), 0.006f, 0.012f) : 0;
     const bool upright = a_chest >= least_soldier_pixels && b_chest >= least_soldier_pixels / 2;
+    const bool eye_shown = capture_npc_eye(*a);
     // The sun's shadow passes are left out while the ragdoll falls: the
     // software rasterizer the checks run on stalls for minutes on a
     // skinned box face it sees edge-on.
@@ -2898,7 +2954,7 @@ bool capture_soldiers()
     if (!lying)
         std::printf("frame_capture: soldier A %s, its ragdoll %s at %.2f m\n", shot.died ? "died" : "lives",
                     shot.resting ? "rests" : "does not rest", double(shot.rest_height));
-    return upright && lying;
+    return upright && eye_shown && lying;
 }
 
 // ---- soldier B's fight ----

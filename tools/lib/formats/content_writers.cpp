@@ -56,6 +56,7 @@
 #include "models/skeleton_writer.h"
 #include "sound/sound_metadata_writer.h"
 #include "models/gasmask_model_writer.h"
+#include "models/woman_model_writer.h"
 #include "sound/sound_file_writer.h"
 #include "formats/table_writers.h"
 #include "game_data/throwable_writer.h"
@@ -398,7 +399,7 @@ bool write_demo_content(const std::string& folder)
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
-           write_demo_monster_model(root) &&
+           write_demo_monster_model(root) && write_demo_walker_models(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
            write_file(root / "content" / "anims" / "anims.bin", anims_file(demo_camera_tracks(), 0)) &&
            write_file(root / "content" / "particles" / "particles.bin", particles_file(demo_particles(), false)) &&

@@ -388,9 +388,9 @@ void write_npc_level_data(u_archive& out, const npc_level_fields& fields)
 
 entity_fields simple_npc_entity(u16 id, const std::string& name, const std::string& visual,
                                 const float (&position)[3], const entity_spawn_fields& entity,
-                                const npc_level_fields& npc)
+                                const npc_level_fields& npc, const char* kind)
 {
-    entity_fields fields = gameplay_entity(id, name, visual, position, entity, "SIMPLE");
+    entity_fields fields = gameplay_entity(id, name, visual, position, entity, kind);
     fields.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
     fields.kind_data = [npc](u_archive& out) { write_npc_level_data(out, npc); };
     return fields;

@@ -393,11 +393,12 @@ struct npc_level_fields {
 void write_npc_level_head(u_archive& out, const npc_level_fields& fields);
 void write_npc_level_data(u_archive& out, const npc_level_fields& fields);
 
-// A simple NPC ("SIMPLE") of the model `visual`: a gameplay entity's
-// record inside the body's level data.
+// A simple NPC ("SIMPLE", or another body of the NPC body's level data:
+// `kind`) of the model `visual`: a gameplay entity's record inside the
+// body's level data.
 entity_fields simple_npc_entity(u16 id, const std::string& name, const std::string& visual,
                                 const float (&position)[3], const entity_spawn_fields& entity,
-                                const npc_level_fields& npc = {});
+                                const npc_level_fields& npc = {}, const char* kind = "SIMPLE");
 
 // A human NPC (`kind`, "NPC" by default) of the model `visual`: the simple
 // NPC's records, then the human's inventory part, its "active_item".

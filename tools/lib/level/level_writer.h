@@ -323,8 +323,9 @@ bool write_two_room_level(const std::filesystem::path& tree, const std::string& 
 // its own, "yard_player", which the carried demo player takes the place of
 // (tools/demo_save goes there with "nextlevel"), the demo hall's
 // navigation map, three harpy perches linked in a ring
-// (cover_files::yard_level) and the yard's monsters
-// (level/demo/demo_harpy.h). Lower case: the console
+// (cover_files::yard_level), the yard's monsters
+// (level/demo/demo_harpy.h) and its woman on her patrol path and dark
+// child (demo/npc/demo_yard_walkers.h). Lower case: the console
 // lowers the level name that "nextlevel" and "change_map" are given.
 inline constexpr const char* demo_yard_level_name = "l02_demo_yard";
 inline constexpr u16 demo_yard_player_id = 640;

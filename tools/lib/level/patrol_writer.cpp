@@ -1,5 +1,7 @@
 #include "level/patrol_writer.h"
 
+#include <string>
+
 #include "core/archive/u_archive.h"
 #include "objects/spawning/clsid.h"
 
@@ -31,6 +33,22 @@ entity_fields patrol_point_entity(u16 id, const std::string& name, const float (
         write_patrol_state(out, point.state);
     };
     return fields;
+}
+
+std::vector<entity_fields> walked_patrol_path(u16 first_id, const std::string& prefix,
+                                              const std::vector<patrol_path_point>& points)
+{
+    std::vector<entity_fields> path;
+    for (size_t i = 0; i < points.size(); ++i) {
+        patrol_point_record record;
+        if (i + 1 < points.size())
+            record.links.push_back({u16(first_id + i + 1), 0.0f});
+        record.min_wait_ms = points[i].waits_ms[0];
+        record.max_wait_ms = points[i].waits_ms[1];
+        record.state.movement_type = "walk";
+        path.push_back(patrol_point_entity(u16(first_id + i), prefix + std::to_string(i), points[i].position, record));
+    }
+    return path;
 }
 
 script_block play_patrol_path_block(const play_patrol_path_record& record)

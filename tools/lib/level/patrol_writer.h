@@ -39,6 +39,15 @@ struct patrol_point_record {
 };
 entity_fields patrol_point_entity(u16 id, const std::string& name, const float (&position)[3],
                                   const patrol_point_record& point);
+// A walked path of `points.size()` patrol points, ids from `first_id`,
+// named "<prefix>0" and on, each linked to the next, point i waiting
+// between waits_ms[i] (shortest, longest).
+struct patrol_path_point {
+    float position[3];
+    u32 waits_ms[2];
+};
+std::vector<entity_fields> walked_patrol_path(u16 first_id, const std::string& prefix,
+                                              const std::vector<patrol_path_point>& points);
 
 struct play_patrol_path_record {
     u16 start_point = 0xFFFF;

@@ -25,17 +25,11 @@ void face_last(entity_fields& point)
 
 std::vector<entity_fields> demo_patrol_entities()
 {
-    std::vector<entity_fields> points;
-    for (u16 i = 0; i < 3; ++i) {
-        patrol_point_record record;
-        if (i + 1 < 3)
-            record.links.push_back({u16(demo_patrol_first_id + i + 1), 0.0f});
-        record.min_wait_ms = demo_patrol_waits_ms[i][0];
-        record.max_wait_ms = demo_patrol_waits_ms[i][1];
-        record.state.movement_type = "walk";
-        points.push_back(patrol_point_entity(u16(demo_patrol_first_id + i), "demo_patrol_" + std::to_string(i),
-                                             demo_patrol_points[i], record));
-    }
+    std::vector<patrol_path_point> path;
+    for (u32 i = 0; i < 3; ++i)
+        path.push_back({{demo_patrol_points[i][0], demo_patrol_points[i][1], demo_patrol_points[i][2]},
+                        {demo_patrol_waits_ms[i][0], demo_patrol_waits_ms[i][1]}});
+    std::vector<entity_fields> points = walked_patrol_path(demo_patrol_first_id, "demo_patrol_", path);
     face_last(points.back());
     points.push_back(ai_point_entity(demo_patrol_marker_id, "demo_patrol_marker", demo_patrol_marker, {}));
     return points;
