@@ -702,7 +702,7 @@ expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard stands on the mesh in region 0 and the path to the door goes round the crate' \
     -xE "demo_ai: the player's vision tracks [1-9][0-9]* objects in view" \
     -xF 'demo_ai: vision passes this frame: 1 frustum, 2 ray' \
-    -xF 'demo_ai: the hall has 5 covers in 1 group with 3 links; cover 2 is held' \
+    -xF 'demo_ai: the hall has 7 covers in 1 group with 4 links; cover 2 is held' \
     -xF 'demo_ai: another locker is refused cover 2 until its 3000 ms have passed' \
     -xF 'demo_ai: demo_squad heard the shot and both guards know where the player is' \
     -xF 'demo_ai: the guard felt the hit; its squad mate found the body' \
@@ -736,6 +736,14 @@ expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_
 expect "$ai_log" 'soldier a did not follow the demo player as the follow block said' 'demo_ai: follow:' \
     -xF 'demo_ai: follow: soldier A ran after the player 20 m away and back' \
     -xF 'demo_ai: follow: the graph echoed "demo: leader far" 1 time(s), "demo: leader near" 1 time(s)'
+# The side room's search squad hears the player's shot from the room's
+# far corner and, not finding him, searches there: one leads from the start
+# cover to the end cover, the other trails it; the level graph's
+# alert-search trigger echoes the search's start and, when it times out,
+# its end.
+expect "$ai_log" 'the side room'"'"'s squad did not search for the lost player as leader and follower' 'demo_ai: search:' \
+    -xE '^demo_ai: search: demo_searcher_[ab] led from the start cover to the end cover, demo_searcher_[ab] trailed it as its follower$' \
+    -xE '^demo_ai: search: the graph echoed "demo: search begins" [1-9][0-9]* time\(s\), "demo: search ends" [1-9][0-9]* time\(s\)$'
 if [ "$thought" -ne 0 ]; then
     echo "run.sh: demo_ai ended with $thought (its lines above say which step)" >&2
     exit 1

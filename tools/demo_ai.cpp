@@ -56,7 +56,11 @@
 // back holding it the same"). Then soldier B, the player his enemy, picks
 // a human combat cover by the threaded search and commits it ("demo_ai:
 // demo_soldier_b's cover search ran on the task pool and committed cover
-// N", tools/lib/demo/npc/demo_cover_search.h).
+// N", tools/lib/demo/npc/demo_cover_search.h). Last the side room's
+// search squad hears the player's shot from the room's far corner and
+// searches for him there, as leader and follower, while the level graph
+// echoes the search's begin and end ("demo_ai: search: ...",
+// tools/lib/demo/npc/demo_squad_search.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -99,6 +103,7 @@
 #include "demo/demo_player_walk.h"
 #include "demo/npc/demo_cover_fight.h"
 #include "demo/npc/demo_cover_search.h"
+#include "demo/npc/demo_squad_search.h"
 #include "demo/npc/demo_follow_walk.h"
 #include "demo/npc/demo_scripted_fire.h"
 #include "demo/npc/demo_squad_guards.h"
@@ -338,7 +343,9 @@ bool hold_cover_2()
     else
         std::printf("demo_ai: after unlock(3000) another locker was %s, then %s\n", refused ? "refused" : "let in",
                     taken ? "let in" : "refused");
-    return held && groups == 1 && links == 3 && covers.covers.size() == 5 && covers.names.size() == 5 &&
+    // The row's four covers, the far one and the side room's two; the row's
+    // three links and the side room's search link; the named five.
+    return held && groups == 1 && links == 4 && covers.covers.size() == 7 && covers.names.size() == 5 &&
            covers.hccs.size() == 4 && refused && taken;
 }
 
@@ -905,6 +912,7 @@ int run()
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
     whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;
     whole = vfx::print_demo_cover_search(vfx::run_demo_cover_search(300)) && whole;
+    whole = vfx::print_demo_squad_search(vfx::run_demo_squad_search(3000)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

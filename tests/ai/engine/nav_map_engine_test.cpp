@@ -54,6 +54,7 @@
 
 #include "ai/ai_animation.h"
 #include "ai/body_graph.h"
+#include "ai/cover_writer.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/cover/ucover.h"
@@ -175,12 +176,16 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
 {
     ASSERT_TRUE(support::start_demo_level(2));
     ucover::manager& covers = *ucover_manager;
-    ASSERT_EQ(covers.covers.size(), 5u) << "the row's four and soldier A's far cover";
+    ASSERT_EQ(covers.covers.size(), 7u) << "the row's four, soldier A's far cover and the side room's two";
     EXPECT_EQ(covers.names.size(), 5u);
     EXPECT_GE(covers.covers[4].ground_cell, 0) << "the far cover stands on its cell";
     EXPECT_EQ(covers.covers[3].ground_cell, -1);
+    for (u32 side : {5u, 6u}) {
+        EXPECT_GE(covers.covers[side].ground_cell, 0) << "side room cover " << side << " stands on its cell";
+        EXPECT_EQ(covers.covers[side].conn_reg, cover_files::demo_side_room_region) << side;
+    }
     EXPECT_EQ(covers.groups.size(), 1u);
-    EXPECT_EQ(covers.links.size(), 3u);
+    EXPECT_EQ(covers.links.size(), 4u) << "the row's three and the side room's search link";
     EXPECT_EQ(covers.hccs.size(), 4u);
     EXPECT_EQ(covers.cover_types.size(), 6u) << "the crates', the harpy's and the ziruver female's";
     EXPECT_TRUE(covers.covers[0].human_stand());

@@ -191,6 +191,35 @@ std::vector<u16> demo_combat_covers()
     return {0, 1, 2, 3};
 }
 
+namespace {
+
+// The search squad's start and end covers: crouching combat covers of the
+// hall's group, on the side room's mesh and in its region, facing the
+// room's door (-x), joined by a search link (type 4) from the end back to
+// the start, the way a leader's search path is found.
+bool add_side_room_covers(level_spec& level)
+{
+    const u16 start = u16(level.covers.size());
+    level.links.push_back({u16(start + 1), start, "", 10, demo_search_link_type});
+    for (const float(&at)[3] : demo_side_room_covers) {
+        cover_spec cover;
+        std::copy(std::begin(at), std::end(at), cover.position);
+        cover.facing[0] = -1;
+        cover.facing[2] = 0;
+        cover.cover_type = 1;
+        cover.group0 = 0;
+        cover.allowed_actions = ucover::action::stand_fire;
+        cover.ground_cell = nav_map::demo_cell_at(at);
+        cover.conn_reg = demo_side_room_region;
+        if (cover.ground_cell < 0)
+            return false;
+        level.covers.push_back(cover);
+    }
+    return true;
+}
+
+} // namespace
+
 bool write_demo_covers(const std::filesystem::path& level_folder)
 {
     level_spec level = demo_level();
@@ -203,6 +232,8 @@ bool write_demo_covers(const std::filesystem::path& level_folder)
         return false;
     level.covers.push_back(far);
     level.names.push_back({demo_far_cover_name, demo_far_cover});
+    if (!add_side_room_covers(level))
+        return false;
     return vfx::write_file(level_folder / "nav_map.covers", level_file(level)) &&
            vfx::write_file(level_folder / "nav_map.human_combat_covers.pc",
                            human_combat_file(level, demo_combat_covers(), 8, 1, demo_combat_poses));

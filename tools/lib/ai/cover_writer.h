@@ -97,6 +97,16 @@ inline constexpr const char* demo_link_motion = "cover_jump";
 inline constexpr u16 demo_far_cover = 4;
 inline constexpr const char* demo_far_cover_name = "demo_cover_far";
 inline constexpr float demo_far_cover_position[3] = {8.5f, 0, 1.5f};
+// The side room's covers (ids 5 and 6, after the far one): "crate_sit"
+// covers of the hall's group, in the room's connected region (1), on the
+// mesh, facing the door (-x), where the demo's search squad searches: the
+// start beside the squad, the end 11 m across the room (tools/lib/level/
+// demo/demo_squad.h), a search link (type 4, no motion) from the end to
+// the start. Both stand over 30 m from the player's start, beyond the
+// hall's cover searches.
+inline constexpr s32 demo_side_room_region = 1;
+inline constexpr u8 demo_search_link_type = 4;
+inline constexpr float demo_side_room_covers[2][3] = {{27, 0, -4.5f}, {30.5f, 0, 5}};
 // The game's cover types: "crate_stand" (type class 1), "crate_sit" (2),
 // "harpy_perch" (6, the covers a harpy perches on) and the ziruver
 // female's "ziruver_wall" (20), "ziruver_ground" (21) and "ziruver_ceiling"
@@ -107,8 +117,8 @@ type_spec demo_types();
 level_spec demo_level();
 std::vector<u16> demo_combat_covers();
 inline constexpr u8 demo_combat_poses = 0x13;
-// The two level files into the level folder: the row's covers and the far
-// cover after them.
+// The two level files into the level folder: the row's covers, then the
+// far cover and the side room's two.
 bool write_demo_covers(const std::filesystem::path& level_folder);
 
 // The second demo level's perches: three "harpy_perch" covers in a ring

@@ -588,6 +588,7 @@ script_graph demo_logic_graph()
     add_demo_round(graph, demo_soldier_b_id);
     add_soldier_a_walk(graph, level_start);
     add_demo_follow(graph, demo_soldier_a_id, demo_player_id);
+    add_demo_search(graph);
     return graph;
 }
 
@@ -996,6 +997,8 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(soldier));
     for (entity_fields& guard : demo_squad_entities())
         entities.push_back(std::move(guard));
+    for (entity_fields& searcher : demo_search_squad_entities())
+        entities.push_back(std::move(searcher));
     // What the soldier's "set interest" looks at.
     entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())

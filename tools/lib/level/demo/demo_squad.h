@@ -9,11 +9,24 @@
 // the player's bullets; the second hears of them through the squad and
 // sees its mate fall.
 //
+// The search squad "demo_search_squad": two humans ("HUMAN", the soldiers.
+// model and brain settings, of the demo enemy's friend type, unarmed) by
+// the side room's south wall, "demo_searcher_a" (id 3360) and
+// "demo_searcher_b" (id 3361) beside it, out of the hall's sight. Their brains join the squad as the level loads and wait
+// demo_search_waits_ms (go-search, nervous, nervous uber) before a search.
+// The level graph's alert-search action enables their search when it
+// hears demo_search_signal; its alert-search trigger over both echoes
+// demo_search_begins and demo_search_ends. The side room's two combat
+// covers (tools/lib/ai/cover_writer.h) are the search's start and end.
+// tools/demo_ai hands the first the player's shot from the room's far
+// corner and watches the squad search for him there.
+//
 // Tools code: plain values in, bytes out.
 
 #include <vector>
 
 #include "level/entity_list_writer.h"
+#include "level/script_writer.h"
 
 namespace vfx {
 
@@ -25,5 +38,21 @@ inline constexpr float demo_guard_a_position[3] = {26, 0, -3};
 inline constexpr float demo_guard_b_position[3] = {26, 0, 3};
 
 std::vector<entity_fields> demo_squad_entities();
+
+inline constexpr u16 demo_searcher_a_id = 3360, demo_searcher_b_id = 3361;
+inline constexpr const char* demo_searcher_a_name = "demo_searcher_a";
+inline constexpr const char* demo_searcher_b_name = "demo_searcher_b";
+inline constexpr const char* demo_search_squad_name = "demo_search_squad";
+inline constexpr float demo_searcher_a_position[3] = {25.5f, 0, -5};
+inline constexpr float demo_searcher_b_position[3] = {24, 0, -5};
+inline constexpr u32 demo_search_waits_ms[3] = {2000, 1500, 1500};
+inline constexpr const char* demo_search_signal = "demo_search";
+inline constexpr const char* demo_search_begins = "demo: search begins";
+inline constexpr const char* demo_search_ends = "demo: search ends";
+
+std::vector<entity_fields> demo_search_squad_entities();
+// Adds the signal trigger, the alert-search action and trigger over both
+// searchers, and the trigger's two echoes.
+void add_demo_search(script_graph& graph);
 
 } // namespace vfx
