@@ -541,12 +541,13 @@ void base_brain_unit::update(u32 delta, const ai::state_data* net, float* a, flo
     if (net) {
         client_step(delta, *net, a ? *a : 0.0f, b ? *b : 0.0f);
     } else {
-        force = heavy_update_time == 0 || (g_level && g_level->frames > 4);
-        const bool due = heavy_update_time <= time || enemy_died();
+        const u32 next_heavy = heavy_update_time.load(std::memory_order_relaxed);
+        force = next_heavy == 0 || (g_level && g_level->frames > 4);
+        const bool due = next_heavy <= time || enemy_died();
         if (due) {
             const u32 prev = last_heavy_update_time;
             last_heavy_update_time = time;
-            heavy_update_time = ai::deadline(time, 100 + shared_draw() % 400);
+            heavy_update_time.store(ai::deadline(time, 100 + shared_draw() % 400), std::memory_order_relaxed);
             if (force) {
                 u32 step = time - prev;
                 if (step > 10000)
@@ -688,15 +689,14 @@ int base_brain_unit::dead() const
 
 u32 base_brain_unit::uprise_priority_ai(u32 ms)
 {
-    const u32 previous = heavy_update_time;
-    if (ms != 0) {
-        const u32 due = ai::deadline(now(), ms);
-        if (due < heavy_update_time)
-            heavy_update_time = due;
-    } else {
-        heavy_update_time = heavy_update_time <= 1000 ? 0 : heavy_update_time - 1000;
+    const u32 due = ms != 0 ? ai::deadline(now(), ms) : 0;
+    u32 previous = heavy_update_time.load(std::memory_order_relaxed);
+    for (;;) {
+        const u32 next = ms != 0 ? std::min(previous, due) : (previous <= 1000 ? 0 : previous - 1000);
+        if (next == previous ||
+            heavy_update_time.compare_exchange_weak(previous, next, std::memory_order_relaxed))
+            return previous;
     }
-    return previous;
 }
 
 u32 base_brain_unit::process_callbacks()

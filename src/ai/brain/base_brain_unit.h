@@ -724,7 +724,7 @@ public:
     // The frame update: `net` and a, b only on a network client.
     void update(u32 delta, const ai::state_data* net, float* a, float* b);
     u32 uprise_priority_ai(u32 ms) override;
-    void uprise_priority_script() { heavy_update_time = 0; }
+    void uprise_priority_script() { heavy_update_time.store(0, std::memory_order_relaxed); }
     // Runs the pending callbacks, last in first out, those they add too;
     // the count at entry.
     u32 process_callbacks();
@@ -853,7 +853,10 @@ public:
     base_sound_player voice;
     u32 last_vis_time = 0;
     u32 last_heavy_update_time = 0;
-    u32 heavy_update_time = 0;
+    // When the next heavy update is due: set by the brain's update, moved
+    // sooner by its memory job and by the game thread's hit and contact
+    // handlers (uprise_priority_ai), all without a lock.
+    std::atomic<u32> heavy_update_time{0};
     u32 last_update = 0;
     u32 script_flags = 0;
     u32 several_attackers = 0;

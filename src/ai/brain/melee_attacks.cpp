@@ -126,8 +126,8 @@ void ai_brain_unit::on_frame(u32 delta)
 
 void ai_brain_unit::update_melee_frame()
 {
-    m_melee_frame.window =
-        last_heavy_update_time < heavy_update_time ? heavy_update_time - last_heavy_update_time : 0u;
+    const u32 next_heavy = heavy_update_time.load(std::memory_order_relaxed);
+    m_melee_frame.window = last_heavy_update_time < next_heavy ? next_heavy - last_heavy_update_time : 0u;
     m_melee_frame.moving = animation.path_manager.goaltype_value != ai::goal_none;
     m_melee_frame.in_melee_script = running_script() == ai::scr_melee_attack;
 }
