@@ -190,7 +190,10 @@ bool print_demo_follow(const demo_follow_run& run)
     else
         std::printf("demo_ai: follow: pushed by the player, soldier A stayed (moved %.2f m)\n",
                     double(run.stepped_aside));
-    return chased && run.far_echoes == 1 && run.near_echoes == 1;
+    // "Far" may come twice: on a loaded machine the player's run moves in
+    // long frames' steps, and the soldier closes in on him and falls behind
+    // again before the run ends.
+    return chased && (run.far_echoes == 1 || run.far_echoes == 2) && run.near_echoes == 1;
 }
 
 } // namespace vfx

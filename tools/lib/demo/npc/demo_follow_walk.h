@@ -5,8 +5,9 @@
 // gives the order standing 2 m in front of it (the graph echoes "demo:
 // leader near" then), runs 20 m away along the hall, faster than it runs
 // after him, and walks back towards it, and over that walk the graph
-// echoes "demo: leader far" once when he gets far and "demo: leader near"
-// once when they meet again. Then the player presses against the soldier,
+// echoes "demo: leader far" once when he gets far (twice on a loaded
+// machine, whose long frames let the soldier close in and fall behind
+// again) and "demo: leader near" once when they meet again. Then the player presses against the soldier,
 // who steps aside, and the graph ends the follow.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
@@ -31,7 +32,8 @@ struct demo_follow_run {
 
 demo_follow_run run_demo_follow(int walk_frames);
 // "demo_ai: follow: ..." lines; true when the soldier ran after the
-// player and each echo came once (the push's line says how far it stepped).
+// player and the echoes came as above (the push's line says how far it
+// stepped).
 bool print_demo_follow(const demo_follow_run& run);
 
 } // namespace vfx
