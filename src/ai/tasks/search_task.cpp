@@ -253,8 +253,13 @@ ai::scripts search_task::select_script()
     if (leader_role(r))
         return num_runs != 0 ? ai::scr_search_walkaround : ai::scr_search_play_path;
     base_brain_unit* lead = leader();
-    if (!lead)
+    const uobject* lead_body = lead ? lead->owner() : nullptr;
+    if (!lead_body)
         return ai::scr_search_wait;
+    // The leader's brain updates its tracker and path under its body's lock
+    // on another worker: read under it, as the follower's speed is (a
+    // leader never takes a follower's).
+    const gtl::intrusive_base::owner_lock hold(*const_cast<uobject*>(lead_body));
     lead->update_trackers();
     if (!lead->ground_position().valid())
         return ai::scr_search_wait;

@@ -107,8 +107,12 @@ void frustum(const uobject* viewer, const _vec3<float>& eye, const _vec3<float>&
 {
     if (!g_spatial_space)
         return;
-    _vec3<float> r = viewer ? _vec3<float>{viewer->xform.i.x, viewer->xform.i.y, viewer->xform.i.z}
-                            : _vec3<float>{1, 0, 0};
+    // The volume's right hand is the look's own (up across the direction),
+    // not the viewer's transform, which its update may be moving on
+    // another worker while this runs.
+    _vec3<float> r = cross({0, 1, 0}, direction);
+    const float rl = std::sqrt(dot(r, r));
+    r = rl == 0 ? _vec3<float>{1, 0, 0} : mul(r, 1 / rl);
     _vec3<float> u = cross(direction, r);
     const float ul = std::sqrt(dot(u, u));
     if (ul == 0) {
