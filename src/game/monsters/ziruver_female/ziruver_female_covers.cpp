@@ -105,7 +105,10 @@ gtl::weak_ptr<ucover::cover> ziruver_female_brain_unit::choose_cover(const ai_sc
     uobject* target = live_enemy();
     if (!target && g_level)
         target = g_level->player();
-    eval->init(owner(), target, 0.0f, 0.0f, 0);
+    // Rated from where the brain's view placed the target: its own update
+    // may be moving it on another worker now.
+    const _vec3<float> at = target ? view().place_of(*target) : _vec3<float>{0, 0, 0};
+    eval->init(owner(), target, {at.x, at.y, at.z, 0}, 0.0f, 0.0f, 0);
     if (part._data_3.kind() == uskeleton::variant_u32) {
         float a = 0, b = 0, c = 0;
         ai::unpack_params(part._data_3.as_u32(), a, b, c);
