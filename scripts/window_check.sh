@@ -1770,14 +1770,18 @@ check_climb_ladder() {
 
 # ---- the armed soldier ------------------------------------------------------
 # Soldier A stands right of the row of crates (tools/lib/level/level_writer.h:
-# demo_soldier_a_position). The player walks to within soldier_near of it,
+# demo_soldier_a_position) until the level's graph walks it, 5 s after the
+# start, into its far cover (tools/lib/ai/cover_writer.h:
+# demo_far_cover_position) and echoes its arrival; the player waits for
+# that echo and walks to within soldier_near of the cover,
 # the pointer turns the view onto its chest from the eyes, 1.66 m above the
 # floor, and the left button fires short bursts (down for three trace
 # lines, the view aimed again between them) until the level's graph says
 # it died (its death echo), at most 30 bursts (window_npc.png: the soldier
 # as the fire begins).
-soldier_x=5.5
-soldier_z=4
+soldier_x=8.5
+soldier_z=1.5
+soldier_reached='demo: soldier a reached the cover'
 soldier_chest=1.25
 soldier_near=5
 start_x=-6
@@ -1810,6 +1814,7 @@ aim_at_soldier() {
 }
 check_shoot_soldier() {
     local reports
+    wait_for "soldier A's arrival in its far cover" 60 logged "$soldier_reached" || return 1
     walk_to "$soldier_x" "$soldier_z" "$soldier_near" || return 1
     aim_at_soldier || return 1
     reports=$(kill_zone_count)
