@@ -1781,6 +1781,10 @@ check_climb_ladder() {
 # as the fire begins).
 soldier_x=8.5
 soldier_z=1.5
+# On the way, north of the demo zone (zone_x, zone_z, below), whose compass
+# the straight walk from the start would hang before its own step.
+soldier_way_x=4
+soldier_way_z=3
 soldier_reached='demo: soldier a reached the cover'
 soldier_chest=1.25
 soldier_near=5
@@ -1815,6 +1819,7 @@ aim_at_soldier() {
 check_shoot_soldier() {
     local reports
     wait_for "soldier A's arrival in its far cover" 60 logged "$soldier_reached" || return 1
+    walk_to "$soldier_way_x" "$soldier_way_z" 1 || return 1
     walk_to "$soldier_x" "$soldier_z" "$soldier_near" || return 1
     aim_at_soldier || return 1
     reports=$(kill_zone_count)
