@@ -803,6 +803,7 @@ TEST_F(nav_map_engine, the_player_standing_in_the_npcs_way_blocks_its_steps_unti
         3000);
     player->base_brains()->reset(player, player_graph);
     npc->friend_type = kept_friend_type;
+    npc->npc_flags = kept_flags;
     player->force_transform(player_was, 0);
     for (const uobject* by : task.blockers)
         EXPECT_EQ(by, player) << "blocked by the player only";
