@@ -167,6 +167,32 @@ TEST_F(ameba_task, its_death_hides_its_death_bones_and_a_save_keeps_them_hidden)
     }
 }
 
+TEST_F(ameba_task, it_sounds_its_movement_while_it_has_a_goal_and_lives)
+{
+    ameba_brain_unit* brain = static_cast<ameba_brain_unit*>(body->base_brains()->is_monster_brains());
+    ASSERT_NE(brain, nullptr);
+    const struct {
+        const char* what;
+        u32 goal;
+        float health;
+        u32 sounds;
+    } cases[] = {
+        {"no goal", ai::goal_none, 100, 0},
+        {"a goal", ai::goal_enemy, 100, 1},
+        {"a goal, dead", ai::goal_enemy, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->animation.path_manager.goaltype_value = c.goal;
+        body->health = c.health;
+        const u32 before = brain->voice.played;
+        brain->sound_movement();
+        EXPECT_EQ(brain->voice.played - before, c.sounds);
+        if (c.sounds)
+            EXPECT_EQ(brain->voice.last_sound, str_shared("movement"));
+    }
+}
+
 TEST_F(ameba_task, running_into_an_enemy_it_kills_itself_and_into_a_friend_not)
 {
     body->friend_type = 1;
