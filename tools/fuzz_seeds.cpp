@@ -3526,6 +3526,18 @@ void script_graph_seeds(seed_folder& seeds)
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, biomass);
                                            })}));
+    // Its record: as the demo writes it, a window that is no number, and
+    // one reversed with no hit tags.
+    seeds.add("static_data", vfx::biomass_large_static_record({.caption = "BIOMASS_LARGE"},
+                                                              {.attack = {}, .min_distance = -3, .max_distance = 3,
+                                                               .min_yaw = -1, .max_yaw = 1, .hit_tag_left = "hit_left",
+                                                               .hit_tag_right = "hit_right"}));
+    seeds.add("static_data", vfx::biomass_large_static_record({}, {.attack = {}, .min_distance = std::nanf(""),
+                                                                   .max_distance = 3, .min_yaw = 0, .max_yaw = 0,
+                                                                   .hit_tag_left = "", .hit_tag_right = ""}));
+    seeds.add("static_data", vfx::biomass_large_static_record({}, {.attack = {}, .min_distance = 5, .max_distance = -5,
+                                                                   .min_yaw = 1, .max_yaw = -1, .hit_tag_left = "",
+                                                                   .hit_tag_right = ""}));
 
     // The reference blocks behind one output, then their save-game state
     // (a target cache each) after the graph record.
