@@ -1,7 +1,7 @@
 #pragma once
 // The large biomass of the second demo level: "demo_biomass"
 // ("BIOMASS_LARGE", id 4070) on its own model (models/
-// monster_model_writer.h), fixed by the yard's south wall, with two crates
+// monster_model_writer.h), fixed in the yard's south-east, with two crates
 // west of it: "demo_biomass_crate" (id 4071), placed outside its attack
 // window, and "demo_biomass_far_crate" (id 4072), which stays outside it.
 // tools/demo_combat pushes the first crate into the window and orders the
@@ -21,11 +21,13 @@
 namespace vfx {
 
 inline constexpr u16 demo_biomass_id = 4070, demo_biomass_crate_id = 4071, demo_biomass_far_crate_id = 4072;
-inline constexpr float demo_biomass_position[3] = {2, 0, -7};
-inline constexpr float demo_biomass_crate_position[3] = {-4, 0, -7};
-inline constexpr float demo_biomass_far_crate_position[3] = {-5, 0, -7};
+// Clear of the ziruver female's wall and its jump covers (x = -5 and
+// about), of the aqua males' water and of the crate rows.
+inline constexpr float demo_biomass_position[3] = {10, 0, -8};
+inline constexpr float demo_biomass_crate_position[3] = {4, 0, -8};
+inline constexpr float demo_biomass_far_crate_position[3] = {3, 0, -8};
 // Where the push leaves the crate: a metre west of the biomass.
-inline constexpr float demo_biomass_window_position[3] = {1, 0, -6.5f};
+inline constexpr float demo_biomass_window_position[3] = {9, 0, -7.5f};
 
 std::vector<entity_fields> demo_biomass_entities();
 // The "BIOMASS_LARGE" record under static-data id 0: a window of 3 m
