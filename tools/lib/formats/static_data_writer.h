@@ -182,8 +182,8 @@ struct npc_class_fields {
     // limbs' bones ("bone_foot_left", "bone_foot_right", "bone_hand_left",
     // "bone_hand_right"); empty when not given.
     u32 footsteps_min_interval = 0;
-    std::string events[8]{};
-    std::string limb_bones[4]{};
+    std::string events[8];
+    std::string limb_bones[4];
     float fall_snd_min_impulse = 0, fall_snd_max_impulse = 0;
     // "walk_slowly_speed" .. "sprint_speed" (m/s), by animation state.
     _vec3<float> speeds[5] = {};
