@@ -455,13 +455,10 @@ bool common_combat_task::goal_beside_enemy(base_brain_unit& brain, const _vector
     const _vector a = unit_or_zero({near.x + tangent.x - from.x, near.y - from.y, near.z + tangent.z - from.z, 0});
     const _vector b = unit_or_zero({near.x - tangent.x - from.x, near.y - from.y, near.z - tangent.z - from.z, 0});
     const _vector sides[2] = {left ? a : b, left ? b : a};
-    for (float distance = 6.5f - 1.5f; distance > 0; distance -= 1.5f) {
+    for (const float distance : {5.0f, 3.5f, 2.0f, 0.5f})
         for (const _vector& side : sides)
             if (side_reaches(brain, from, side, distance))
                 return brain.animation.vector_goal(from, side, distance, 0, nullptr, 0) != 0;
-        if (distance <= 1.5f)
-            break;
-    }
     return false;
 }
 
