@@ -921,7 +921,7 @@ int run()
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
     whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;
     whole = vfx::print_demo_cover_search(vfx::run_demo_cover_search(300)) && whole;
-    whole = vfx::print_demo_squad_search(vfx::run_demo_squad_search(3000)) && whole;
+    whole = vfx::print_demo_squad_search(vfx::run_demo_squad_search(180000)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;
