@@ -10,6 +10,7 @@
 #include "ai/brain/base_brain_unit.h"
 #include "ai/look/look_angles.h"
 #include "ai/look/look_local.h"
+#include "ai/movement/movement_math.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/math/urandom.h"
@@ -396,7 +397,7 @@ void ai_look_manager::update(u32 delta)
         dir = body_forward();
     } else {
         eye = calc_eye_matrix(view);
-        dir = unit_or_zero(minus(view, eye));
+        dir = movement_math::normalised(minus(view, eye));
         if (current_is(random))
             w *= head_target_validity(view, 0);
     }
@@ -417,7 +418,7 @@ void ai_look_manager::update(u32 delta)
     }
     if (target.get() != m_look_target.get())
         on_new_interest(target);
-    dir = looking && length(dir) > 0 ? unit_or_zero(dir) : body_forward();
+    dir = looking && length(dir) > 0 ? movement_math::normalised(dir) : body_forward();
     if (look_hold && !interest_none)
         goal_speed_coef = 1.0f;
     if (interest_none) {
@@ -462,7 +463,7 @@ _vector ai_look_manager::body_forward() const
 
 void ai_look_manager::cache_forward()
 {
-    m_fwd = m_body ? unit_or_zero(m_body->xform.k) : _vector{0, 0, 1, 0};
+    m_fwd = m_body ? movement_math::normalised(m_body->xform.k) : _vector{0, 0, 1, 0};
     m_fwd_pitch = look_angles::pitch_of(m_fwd);
     m_fwd_yaw = look_angles::yaw_of(m_fwd);
 }
@@ -470,7 +471,7 @@ void ai_look_manager::cache_forward()
 void ai_look_manager::local_to_body(const _vector& dir, float& pitch, float& yaw)
 {
     if (dir.x != m_dir.x || dir.y != m_dir.y || dir.z != m_dir.z) {
-        const _vector d = unit_or_zero(dir);
+        const _vector d = movement_math::normalised(dir);
         m_dir = dir;
         m_dir_pitch = look_angles::pitch_of(d);
         m_dir_yaw = look_angles::yaw_of(d);

@@ -14,6 +14,7 @@
 #include "ai/look/ai_look_manager.h"
 #include "ai/look/look_angles.h"
 #include "ai/look/look_local.h"
+#include "ai/movement/movement_math.h"
 #include "objects/base/base_npc.h"
 #include "objects/base/human.h"
 #include "objects/kinds/brain_static_params.h"
@@ -76,7 +77,7 @@ float ai_look_manager::head_target_validity(const _vector& pos, int any_directio
         return 0;
     if (any_direction)
         return 1;
-    float v = std::clamp(dot(body_forward(), unit_or_zero(to)), 0.0f, 1.0f);
+    float v = std::clamp(dot(body_forward(), movement_math::normalised(to)), 0.0f, 1.0f);
     if (h < 0.625f)
         v *= (h - min_target_dist) / 0.5625f;
     return v;
@@ -86,7 +87,7 @@ float ai_look_manager::head_target_validity(const _vector& pos, int any_directio
 
 void ai_look_manager::calculate_local_angles(const _matrix& m, const _vector& dir, float& pitch, float& yaw)
 {
-    const _vector d = unit_or_zero(dir);
+    const _vector d = movement_math::normalised(dir);
     pitch = wrap(pitch_of(d) - pitch_of(m.k));
     yaw = wrap(yaw_of(d) - yaw_of(m.k));
 }
@@ -122,7 +123,8 @@ void ai_look_manager::clamp_look_dir(_vector& dir, float angle) const
     if (angle > g)
         return;
     const float t = angle / g;
-    dir = unit_or_zero({fwd.x + t * (dir.x - fwd.x), fwd.y + t * (dir.y - fwd.y), fwd.z + t * (dir.z - fwd.z), 0});
+    dir = movement_math::normalised(
+        {fwd.x + t * (dir.x - fwd.x), fwd.y + t * (dir.y - fwd.y), fwd.z + t * (dir.z - fwd.z), 0});
 }
 
 // ---- aim ------------------------------------------------------------------------------------

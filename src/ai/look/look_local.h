@@ -40,11 +40,4 @@ inline float dot(const _vector& a, const _vector& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// The unit vector along v; the zero vector for a zero v.
-inline _vector unit_or_zero(const _vector& v)
-{
-    const float l = length(v);
-    return l > 0 ? _vector{v.x / l, v.y / l, v.z / l, 0} : _vector{0, 0, 0, 0};
-}
-
 } // namespace look_local

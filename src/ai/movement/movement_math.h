@@ -54,11 +54,12 @@ inline _vector lerp(const _vector& a, const _vector& b, float f)
     return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z), a.w + f * (b.w - a.w)};
 }
 
-// Divided by the three-component length; the zero vector for length 0.
+// Divided by the three-component length (w 0); the zero vector for length 0
+// or one that is no number.
 inline _vector normalised(const _vector& v)
 {
     const float length = length3(v);
-    if (length == 0)
+    if (!(length > 0))
         return {0, 0, 0, 0};
     return {v.x / length, v.y / length, v.z / length, 0};
 }

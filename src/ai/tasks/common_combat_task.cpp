@@ -9,6 +9,7 @@
 #include "ai/cover/cover_evaluator.h"
 #include "ai/cover/ucover.h"
 #include "ai/motors/ai_motor.h"
+#include "ai/movement/movement_math.h"
 #include "ai/movement/movement_types.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/weapon_queries.h"
@@ -48,18 +49,11 @@ ai_script_part chained_part(ai::parts code, u32 value)
     return part;
 }
 
-// The direction of `v`; zero for a zero vector.
-_vector unit_or_zero(const _vector& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > 0 ? _vector{v.x / length, v.y / length, v.z / length, 0} : _vector{0, 0, 0, 0};
-}
-
 // The unit horizontal direction from the enemy's place to `from`.
 _vector away_from(const _vec3<float>& enemy, const _vector& from)
 {
-    const _vector away = unit_or_zero({from.x - enemy.x, from.y - enemy.y, from.z - enemy.z, 0});
-    return unit_or_zero({away.x, 0, away.z, 0});
+    const _vector away = movement_math::normalised({from.x - enemy.x, from.y - enemy.y, from.z - enemy.z, 0});
+    return movement_math::normalised({away.x, 0, away.z, 0});
 }
 
 // The movement types a forced next movement may name (0 to 6), or none.
@@ -452,8 +446,9 @@ bool common_combat_task::goal_beside_enemy(base_brain_unit& brain, const _vector
     const _vector near = {enemy.x + radius_near * away.x, enemy.y + radius_near * away.y,
                           enemy.z + radius_near * away.z, 1};
     const _vector tangent = {-away.z, 0, away.x, 0};
-    const _vector a = unit_or_zero({near.x + tangent.x - from.x, near.y - from.y, near.z + tangent.z - from.z, 0});
-    const _vector b = unit_or_zero({near.x - tangent.x - from.x, near.y - from.y, near.z - tangent.z - from.z, 0});
+    using movement_math::normalised;
+    const _vector a = normalised({near.x + tangent.x - from.x, near.y - from.y, near.z + tangent.z - from.z, 0});
+    const _vector b = normalised({near.x - tangent.x - from.x, near.y - from.y, near.z - tangent.z - from.z, 0});
     const _vector sides[2] = {left ? a : b, left ? b : a};
     for (const float distance : {5.0f, 3.5f, 2.0f, 0.5f})
         for (const _vector& side : sides)

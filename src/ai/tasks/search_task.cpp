@@ -6,6 +6,7 @@
 #include "ai/ai_animation.h"
 #include "ai/cover/ucover.h"
 #include "ai/memory/memory_records.h"
+#include "ai/movement/movement_math.h"
 #include "ai/tasks/human_tasks.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
@@ -36,20 +37,6 @@ _vector turned(const _vector& v, float angle)
 }
 
 float draw_unit() { return float(urandom::game.draw()) / 32767.0f; }
-
-float distance_3d(const _vector& a, const _vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-_vec3<float> unit_or_zero(float x, float y, float z)
-{
-    const float length = std::sqrt(x * x + y * y + z * z);
-    if (length <= 0)
-        return {0, 0, 0};
-    return {x / length, y / length, z / length};
-}
 
 uskeleton::variant_t<6> cover_value(const gtl::weak_ptr<ucover::cover>& item)
 {
@@ -139,7 +126,7 @@ bool search_task::follower_near_leader(const uobject* object, bool wide) const
     const role_info* info = task ? role_record(task->role()) : nullptr;
     const float k = wide ? 3.0f : 1.0f;
     // NaN (roles 11 to 14) and 0 (roles 0 to 3) are never near.
-    return info && distance_3d(lead->owner()->xform.c, who->xform.c) < k * info->distance;
+    return info && movement_math::distance3(lead->owner()->xform.c, who->xform.c) < k * info->distance;
 }
 
 // ---- activation ------------------------------------------------------------------------------
@@ -279,11 +266,11 @@ float search_task::follower_speed(const base_brain_unit& lead) const
         return 1.0f;
     const gtl::intrusive_base::owner_lock hold(*const_cast<uobject*>(lead_body));
     const _vector& from = lead_body->xform.c;
-    const _vec3<float> u = unit_or_zero(self->xform.c.x - from.x, self->xform.c.y - from.y, self->xform.c.z - from.z);
+    const _vector u = movement_math::normalised(movement_math::difference(self->xform.c, from));
     const auto& path = lead.animation.path_manager.waypoints;
-    _vec3<float> v = unit_or_zero(lead_body->xform.k.x, lead_body->xform.k.y, lead_body->xform.k.z);
+    _vector v = movement_math::normalised({lead_body->xform.k.x, lead_body->xform.k.y, lead_body->xform.k.z, 0});
     if (path.size() >= 2)
-        v = unit_or_zero(path[1].pos.x - from.x, path[1].pos.y - from.y, path[1].pos.z - from.z);
+        v = movement_math::normalised({path[1].pos.x - from.x, path[1].pos.y - from.y, path[1].pos.z - from.z, 0});
     if (u.x * v.x + u.y * v.y + u.z * v.z > ahead_cos)
         return own->anim_state_speed(walk, 0) * 0.5f;
     const search_task* lead_task = static_cast<const search_task*>(lead.search_task());

@@ -11,6 +11,7 @@
 #include "core/fs/vfs.h"
 #include "core/log/log.h"
 #include "core/math/constants.h"
+#include "core/math/object_math.h"
 #include "objects/base/uobject.h"
 #include "vEdiroz/console/console.h"
 #include "vEdiroz/engine/cengine.h"
@@ -47,12 +48,6 @@ constexpr u32 guard_ms = 1000;
 // The headers' flags word: no relative bit, so the fly cameras are
 // exclusive and own the view.
 constexpr u16 fly_header_flags = 0x4000;
-
-_vector unit_or_zero(float x, float y, float z)
-{
-    const float length = std::sqrt(x * x + y * y + z * z);
-    return length > 0 ? _vector{x / length, y / length, z / length, 0} : _vector{0, 0, 0, 0};
-}
 
 // The inverse of a rigid view matrix: the camera's rows.
 _matrix camera_of_view(const _matrix& v)
@@ -155,8 +150,8 @@ bool cflycam::update(float)
     const _vector& right = m_camera.i;
     const _vector& up = m_camera.j;
     const _vector& forward = m_camera.k;
-    const _vector flat_right = unit_or_zero(right.x, 0, right.z);
-    const _vector flat_forward = unit_or_zero(forward.x, 0, forward.z);
+    const _vector flat_right = object_math::unit_row({right.x, 0, right.z, 0});
+    const _vector flat_forward = object_math::unit_row({forward.x, 0, forward.z, 0});
     m_camera.c = {position.x + local.x * right.x + local.y * up.x + local.z * forward.x + plane.x * flat_right.x +
                       plane.z * flat_forward.x,
                   position.y + local.x * right.y + local.y * up.y + local.z * forward.y + plane.y,
@@ -364,7 +359,7 @@ bool cflycam_player::update(float)
                    w0 * r0[r].y + w1 * r1[r].y + w2 * r2[r].y + w3 * r3[r].y,
                    w0 * r0[r].z + w1 * r1[r].z + w2 * r2[r].z + w3 * r3[r].z,
                    w0 * r0[r].w + w1 * r1[r].w + w2 * r2[r].w + w3 * r3[r].w};
-    const _vector f = unit_or_zero(rows[2].x, rows[2].y, rows[2].z);
+    const _vector f = object_math::unit_row({rows[2].x, rows[2].y, rows[2].z, 0});
     _vector right, up;
     if (std::fabs(std::fabs(f.y) - 1) < 1e-5f) {
         const float q = f.x * f.x + f.y * f.y;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ai/brain/base_brain_unit.h"
+#include "ai/movement/movement_math.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/scripted_task.h"
 #include "animation/skeleton/bone_math.h"
@@ -95,22 +96,14 @@ void base_npc::vs_unlock_cover(u32 flags, const serializable_vs_callback& callba
 
 namespace {
 
-_vector unit_or_zero(const _vector& v)
-{
-    const float length2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (!(length2 > 0))
-        return {0, 0, 0, 0};
-    const float r = 1.0f / std::sqrt(length2);
-    return {v.x * r, v.y * r, v.z * r, 0};
-}
-
 // The axes made orthonormal keeping the third; the position stays.
 _matrix orthonormal_keeping_k(const _matrix& m)
 {
     _matrix out = m;
-    out.k = unit_or_zero(m.k);
-    out.i = unit_or_zero(object_math::cross(unit_or_zero(m.j), out.k));
-    out.j = unit_or_zero(object_math::cross(out.k, out.i));
+    using movement_math::normalised;
+    out.k = normalised(m.k);
+    out.i = normalised(object_math::cross(normalised(m.j), out.k));
+    out.j = normalised(object_math::cross(out.k, out.i));
     return out;
 }
 
