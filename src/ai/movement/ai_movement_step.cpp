@@ -105,7 +105,7 @@ s32 ai_animation::move_ground(int automove)
     ai_local_movement_goal goal;
     const waypoint& next = path_manager.waypoints.back();
     calc_move_goal(&next, next.pos, brain.target_speed(0), goal);
-    npc->npc_flags = u16(npc->npc_flags & ~base_npc_flag::held_by_body);
+    npc->npc_flags.fetch_and(u16(~base_npc_flag::held_by_body));
     r = move_enact(goal, automove);
     if ((r == move_ok || r == move_unit_ended) && stop_held_by_body()) {
         on_path_completed(0);

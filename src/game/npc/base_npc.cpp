@@ -449,8 +449,9 @@ void base_npc::move(const _vector& point, float time)
     // to rounding; a held one ends a visible way short.
     const float dx = ai_pos.x - to.x, dz = ai_pos.z - to.z;
     const bool held = dx * dx + dz * dz > held_step_squared;
-    npc_flags = u16((npc_flags & ~base_npc_flag::held_by_body) | (held ? base_npc_flag::held_by_body : 0));
-    npc_flags |= base_npc_flag::ai_pos_pending;
+    if (!held)
+        npc_flags.fetch_and(u16(~base_npc_flag::held_by_body));
+    npc_flags |= base_npc_flag::ai_pos_pending | (held ? base_npc_flag::held_by_body : 0);
 }
 
 void base_npc::on_platform_reattach()

@@ -146,7 +146,7 @@ void base_npc::apply_ai_pos_rot()
         placed.c = {ai_pos.x, ai_pos.y, ai_pos.z, 1};
     if (npc_flags & base_npc_flag::yaw_pending)
         placed.set_angles_xyz_preserve_pos_scale(0, body_angles.y, 0);
-    npc_flags = u16(npc_flags & ~pending);
+    npc_flags.fetch_and(u16(~pending));
     {
         gtl::intrusive_base::owner_lock hold(static_cast<uobject&>(*this));
         xform = placed;

@@ -30,7 +30,7 @@ void base_npc::force_transform(const _matrix& m, int flag)
     if (m_body)
         m_body->force_position({m.c.x, m.c.y, m.c.z});
     set_angles_from_matrix(m, false);
-    npc_flags = u16(npc_flags & ~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending));
+    npc_flags.fetch_and(u16(~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending)));
     ai_pos = {m.c.x, m.c.y, m.c.z};
     // A teleported body's floor starts where it stands.
     reset_ik_info();
@@ -109,7 +109,7 @@ void base_npc::process_attached_xform(const _matrix& m, u32 dt)
 void base_npc::on_after_attach(const object_ref& up, const parent_context& context)
 {
     centity::on_after_attach(up, context);
-    npc_flags = u16(npc_flags & ~base_npc_flag::attach_handed_over);
+    npc_flags.fetch_and(u16(~base_npc_flag::attach_handed_over));
 }
 
 void base_npc::on_after_detach(const object_ref& up, const parent_context& context)
@@ -118,8 +118,8 @@ void base_npc::on_after_detach(const object_ref& up, const parent_context& conte
     // A station fixes its user's eye height while it crouches in the seat.
     if (base_npc_cameras* set = cameras())
         set->camera_height_fix(false);
-    npc_flags = u16(npc_flags & ~base_npc_flag::attach_handed_over);
-    npc_flags = u16(npc_flags & ~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending));
+    npc_flags.fetch_and(u16(~base_npc_flag::attach_handed_over));
+    npc_flags.fetch_and(u16(~(base_npc_flag::ai_pos_pending | base_npc_flag::yaw_pending)));
 }
 
 void base_npc::automove(const _vector& target, float speed, int, int)

@@ -225,6 +225,6 @@ bool base_npc::on_after_simulation(_vec3<float>& position, const _vec3<float>& r
     if (foreign_player || mover_lost_parent)
         return true;
     ai_pos = position;
-    npc_flags = u16(npc_flags | base_npc_flag::ai_pos_pending);
+    npc_flags |= base_npc_flag::ai_pos_pending;
     return true;
 }

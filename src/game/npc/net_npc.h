@@ -121,7 +121,7 @@ public:
         if (!net_npc_detail::network_client())
             return B::on_after_simulation(position, a, b);
         this->ai_pos = position;
-        this->npc_flags = u16(this->npc_flags | base_npc_flag::ai_pos_pending);
+        this->npc_flags |= base_npc_flag::ai_pos_pending;
         return true;
     }
 

@@ -140,8 +140,10 @@ void print_meeting(const demo_soldier_fight& fight)
 // no hit is taken.
 void bulletproof(base_npc& body, bool on)
 {
-    body.npc_flags = on ? body.npc_flags | base_npc_flag::vs_invulnerable
-                        : body.npc_flags & ~base_npc_flag::vs_invulnerable;
+    if (on)
+        body.npc_flags |= base_npc_flag::vs_invulnerable;
+    else
+        body.npc_flags.fetch_and(u16(~base_npc_flag::vs_invulnerable));
 }
 
 // After the fight bullets fly through the player again, and it puts the

@@ -120,7 +120,7 @@ void look_at_crate(base_brain_unit& brain, uobject& crate, void (*frame)(), demo
     // As a level script does: the soldier in scripted mode, so that the
     // script's interest outweighs the enemy it has seen.
     base_npc& body = *brain.body();
-    const u16 flags = body.npc_flags;
+    const bool was_scripted = (body.npc_flags & base_npc_flag::scripted) != 0;
     body.npc_flags |= base_npc_flag::scripted;
     vs::set_interest_request asked;
     asked.mode = 2;
@@ -144,7 +144,8 @@ void look_at_crate(base_brain_unit& brain, uobject& crate, void (*frame)(), demo
             run.crate_after = run.crate_after || on_crate;
     }
     run.crate_during = always && run.crate_frames > 0;
-    body.npc_flags = flags;
+    if (!was_scripted)
+        body.npc_flags.fetch_and(u16(~base_npc_flag::scripted));
 }
 
 } // namespace
