@@ -422,12 +422,15 @@ bool base_brain_unit::is_visible(const _vec3<float>& from, const _vec3<float>& t
     return false;
 }
 
+// The enemy's eye as the view saw it: his body moves on another worker.
 void base_brain_unit::enemy_los_process()
 {
     uobject* foe = enemy.get();
     uobject* self = owner();
-    if (foe && self)
-        visibility_query.process(self->eye_position(), foe->eye_position(), self, foe);
+    if (!foe || !self)
+        return;
+    const _vec3<float> eye = view().eye_of(*foe);
+    visibility_query.process(self->eye_position(), {eye.x, eye.y, eye.z, 1}, self, foe);
 }
 
 // ---- aiming -----------------------------------------------------------------------

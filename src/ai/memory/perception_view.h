@@ -126,4 +126,6 @@ struct perception_view {
     // there), and one neither holds (a marker, a wait point: what stands
     // still) where it stands.
     _vec3<float> place_of(const uobject& object) const;
+    // Its eye, found the same way.
+    _vec3<float> eye_of(const uobject& object) const;
 };

@@ -29,14 +29,24 @@ bool perceivable(uobject& object)
            fuse_of(object) != sighted_object::no_fuse;
 }
 
+const sighted_object* sighting_of(const perception_view& view, const uobject& object)
+{
+    const sighted_object* seen = view.find(&object);
+    return seen ? seen : perception_world::instance().find(&object);
+}
+
 } // namespace
 
 _vec3<float> perception_view::place_of(const uobject& object) const
 {
-    const sighted_object* seen = find(&object);
-    if (!seen)
-        seen = perception_world::instance().find(&object);
+    const sighted_object* seen = sighting_of(*this, object);
     return seen ? seen->position : _vec3<float>{object.xform.c.x, object.xform.c.y, object.xform.c.z};
+}
+
+_vec3<float> perception_view::eye_of(const uobject& object) const
+{
+    const sighted_object* seen = sighting_of(*this, object);
+    return seen ? seen->eye : xyz(object.eye_position());
 }
 
 perception_world& perception_world::instance()

@@ -779,8 +779,10 @@ TEST_F(brain_perception, a_brain_without_a_view_places_a_body_by_the_last_safe_p
     ASSERT_EQ(viewless.view().count, 0u);
     const _vec3<float> seen = viewless.view().place_of(*player);
     EXPECT_FLOAT_EQ(seen.z, 5.0f) << "the table's place, not the moved body's";
+    EXPECT_FLOAT_EQ(viewless.view().eye_of(*player).z, 5.0f) << "the eye as well";
     const gtl::intrusive_ptr<body_type> marker = make_body(0, {7, 0, 1});
     EXPECT_FLOAT_EQ(viewless.view().place_of(*marker).x, 7.0f);
+    EXPECT_FLOAT_EQ(viewless.view().eye_of(*marker).x, 7.0f);
     viewless.destroy();
     (void)registry.e_unregister(uobject::object_ref(player.get()), 1);
     g_entities = nullptr;
