@@ -867,12 +867,11 @@ check_demo_combat() {
     # upper body and lies on the floor, not under it.
     expect "$combat_log" 'the watchman killed by the grenade did not die its hard death on the floor' \
         'demo_combat: the watchman' -xF 'demo_combat: the watchman died (die_hard_upper_body)'
-    # The librarian, looked in the eyes, escalates through its displays
-    # (demo_librarian_stare.h); its attack once the player looks away is
-    # not held yet: its enemy is not placed on its navigation map, which
-    # the gaze build-up needs.
-    expect "$combat_log" 'the demo librarian did not escalate while the player looked at it' 'demo_combat: the librarian' \
-        -x 'demo_combat: the librarian went Alerted, Angry, \(Attack\|Very_angry.*\)'
+    # The librarian, looked in the eyes, escalates through its displays,
+    # and attacks within an update or two once the player looks away
+    # (demo_librarian_stare.h).
+    expect "$combat_log" 'the demo librarian did not escalate while looked at and attack when the player looked away' \
+        'demo_combat: the librarian' -xF 'demo_combat: the librarian went Alerted, Angry, Attack'
     expect "$combat_log" 'the demo ziruvers did not fall into crits and die to the rifle' 'demo_combat: ' \
         -E '^demo_combat: 2 ziruvers fell into crits [1-9][0-9]* times and died after [1-9][0-9]* hits$'
     # The woken dark chases the player along the hall's navigation mesh and

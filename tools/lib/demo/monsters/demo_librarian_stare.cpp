@@ -1,5 +1,6 @@
 #include "demo/monsters/demo_librarian_stare.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "level/demo/monsters/demo_librarian.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
+#include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -64,6 +66,31 @@ bool frames_until(void (*frame)(), const lb& brain, int limit, Done done)
     return false;
 }
 
+// The player's camera, as the engine published it for the brains' jobs,
+// holds the librarian within its gaze cone (the brain's own test).
+bool view_on_librarian(const monster& body, const lb& brain, const cplayer& player)
+{
+    const _vector m = body.center(), e = player.placed_center();
+    const _vec3<float> d = {m.x - e.x, m.y - e.y, m.z - e.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const _vector view = engine.frame_view().direction;
+    return length > 0 && (d.x * view.x + d.y * view.y + d.z * view.z) / length >= brain.attack_dot_value;
+}
+
+// The demo player has no model, and a body without one keeps its brain
+// idle: his brain never takes its place on the navigation map, and a
+// monster's memory places a still enemy where the enemy's own brain stands
+// on it. So the librarian would hold him off its map and out of its
+// reach, and the gaze build-up, which needs him within reach, would never
+// start. While he stands before it his brain is bound to the level's map
+// and resolves its place there, as its frames would with a model; after,
+// it holds no map and no place again, as the demo's other steps know it.
+void bind_player_brain(cplayer& player, const ground::holder* map)
+{
+    if (base_brain_unit* mind = player.base_brains())
+        mind->reset(&player, map);
+}
+
 lb* find_librarian(monster*& body)
 {
     uobject* found = g_entities ? g_entities->e_find(str_shared(demo_librarian_name)).get() : nullptr;
@@ -87,18 +114,25 @@ void run_contest(void (*frame)(), monster& body, lb& brain, cplayer& player, int
     const _vec3<float> stand = {at.x + body.xform.k.x * stare_distance, at.y + 0.05f,
                                 at.z + body.xform.k.z * stare_distance};
     place_player(player, stand, at);
+    bind_player_brain(player, brain.ground_holder());
     out.saw_player = frames_until(frame, brain, limit, [&] { return brain.enemy.get() == &player; });
     const bool escalated =
         out.saw_player && frames_until(frame, brain, limit, [&] { return log.heard(lb::Very_angry); });
     if (escalated) {
         const _vec3<float> behind = {stand.x * 2 - at.x, stand.y, stand.z * 2 - at.z};
         place_player(player, stand, behind);
+        // The camera takes the turned head a frame or two later: the
+        // updates count from the first frame whose view looks away.
+        out.looked_away =
+            frames_until(frame, brain, attack_frames, [&] { return !view_on_librarian(body, brain, player); });
         const u32 turned = brain.heavy_updates;
-        if (frames_until(frame, brain, attack_frames, [&] { return log.heard(lb::Attack); }))
-            out.updates_to_attack = brain.heavy_updates - turned;
+        out.attacked = out.looked_away &&
+                       frames_until(frame, brain, attack_frames, [&] { return log.heard(lb::Attack); });
+        out.updates_to_attack = brain.heavy_updates - turned;
     }
     body.friend_type = demo_librarian_neutral;
     frames_until(frame, brain, limit, [] { return true; });
+    bind_player_brain(player, nullptr);
     brain.remove_listener(&log);
     out.states = log.states();
 }
@@ -111,7 +145,7 @@ bool escalated_then_attacked(const demo_librarian_stare& stare)
     for (u32 s : stare.states)
         if (next < 4 && s == wanted[next])
             ++next;
-    return next == 4 && stare.updates_to_attack != 0 && stare.updates_to_attack <= attack_updates;
+    return next == 4 && stare.attacked && stare.updates_to_attack <= attack_updates;
 }
 
 } // namespace
@@ -154,8 +188,14 @@ bool print_demo_librarian_stare(const demo_librarian_stare& stare)
         went += went.empty() ? "" : ", ";
         went += token ? token : "none";
     }
-    std::printf("demo_combat: the librarian went %s, not attacking within %u updates of the player's turn (%u)\n",
-                went.empty() ? "nowhere" : went.c_str(), attack_updates, stare.updates_to_attack);
+    if (!stare.looked_away)
+        std::printf("demo_combat: the librarian went %s; the player's camera never looked away from it\n",
+                    went.empty() ? "nowhere" : went.c_str());
+    else
+        std::printf("demo_combat: the librarian went %s, not attacking within %u updates of the player's turn (%s "
+                    "after %u)\n",
+                    went.empty() ? "nowhere" : went.c_str(), attack_updates, stare.attacked ? "attacked" : "waited",
+                    stare.updates_to_attack);
     return false;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The staring contest with the demo hall's librarian "demo_librarian"
 // (level/demo/monsters/demo_librarian.h): the demo makes it hostile and
-// puts the player 8 m before it, looking it in the eyes, until it has gone
-// Alerted, Angry and Very_angry (its idle displays); then the player turns
-// his camera away, and the librarian attacks within the next update or
-// two of its brain. The states are heard as a visual-script trigger hears
-// them, through a listener on the brain (told on the brain's thread).
+// puts the player 4.5 m before it, looking it in the eyes, until it has
+// gone Alerted, Angry and Very_angry (its idle displays); then the player
+// turns his head away, and once his camera looks away the librarian
+// attacks within the next update or two of its brain (the one under way
+// and the next). The player is bulletproof then (tools/demo_combat.cpp),
+// so its attack hurts nobody and the steps after it find him whole. The
+// states are heard as a visual-script trigger hears them, through a
+// listener on the brain (told on the brain's thread).
 // Every wait is on frames, never on the clock; the player is put back
 // where he stood, and the librarian made neutral again.
 //
@@ -23,9 +26,12 @@ struct demo_librarian_stare {
     // missing.
     std::string missing;
     bool saw_player = false;
-    // The states told, in order, and the brain's heavy updates between the
-    // player's turn and the Attack (0 when it did not come).
+    // The states told, in order; whether the player's camera looked away
+    // and the librarian then attacked, and the brain's heavy updates from
+    // the first frame looking away to the Attack (or to the wait's end).
     std::vector<u32> states;
+    bool looked_away = false;
+    bool attacked = false;
     u32 updates_to_attack = 0;
 };
 
