@@ -437,6 +437,12 @@ bytes aqua_male_small_static_record(const static_params_fields& object, const mo
     return kind_static_record(object, fields, male, write_aqua_male_small_fields);
 }
 
+void write_ameba_level_data(u_archive& out, const std::string& suicide_particles, const std::string& death_particles)
+{
+    out.w_str(0, "suicide_particles", "stringz", str_shared(suicide_particles.c_str()));
+    out.w_str(0, "death_particles", "stringz", str_shared(death_particles.c_str()));
+}
+
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
                           const ameba_fields& ameba, const npc_class_fields& body_class)
 {

@@ -99,7 +99,10 @@ entity_fields demo_ameba_entity()
     npc.brain_base.in_squad = true;
     npc.brain_base.memory = true;
     body.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
-    body.kind_data = [npc](u_archive& out) { write_npc_level_data(out, npc); };
+    body.kind_data = [npc](u_archive& out) {
+        write_npc_level_data(out, npc);
+        write_ameba_level_data(out, "", "");
+    };
     body.object.oflags |= oflag::fixed_sector;
     return body;
 }
