@@ -909,6 +909,16 @@ check_demo_combat() {
     # the side and reports the blow of its left hit tag.
     expect "$combat_log" "the yard's biomass did not strike left at the crate in its window" 'demo_combat: the biomass' \
         -xF 'demo_combat: the biomass struck left'
+    # The yard's ameba, made hostile with the player before it, sees him,
+    # takes him as its enemy and closes in; its burst motion's fire tag
+    # fires its bursts at him, and a script's explode order blows it up and
+    # takes it out of the level (demo_ameba.h).
+    expect "$combat_log" "the yard's ameba did not take the player as its enemy and close in" 'demo_combat: the ameba' \
+        -xF 'demo_combat: the ameba took the player as its enemy and closed in'
+    expect "$combat_log" "the yard's ameba fired no bursts at the player" 'demo_combat: the ameba' \
+        -E '^demo_combat: the ameba fired [2-9][0-9]* bursts at the player$'
+    expect "$combat_log" "the yard's ameba did not explode and leave the level" 'demo_combat: the ameba' \
+        -xF 'demo_combat: the ameba exploded and left the level'
     # Five seconds into the level its graph's goto-target block walks soldier
     # A into its own cover and echoes when it stands there.
     expect "$combat_log" 'soldier A did not walk into its cover for the level graph' "demo_combat: demo_soldier_a's goto" \

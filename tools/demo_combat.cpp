@@ -129,7 +129,12 @@
 // to face the player ...", tools/lib/demo/npc/demo_yard_walks.h); the
 // yard's large biomass, ordered to strike at two crates once one is pushed
 // into its window, strikes it from the side ("demo_combat: the biomass
-// struck left", tools/lib/demo/monsters/demo_biomass.h); "quit".
+// struck left", tools/lib/demo/monsters/demo_biomass.h); the yard's
+// ameba, made hostile with the player before it, takes him as its enemy,
+// closes in, fires its bursts at him and explodes on a script's order
+// ("demo_combat: the ameba fired N bursts at the player", "demo_combat:
+// the ameba exploded and left the level", tools/lib/demo/monsters/
+// demo_ameba.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -160,6 +165,7 @@
 #include "demo/npc/demo_open_combat.h"
 #include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldier_gesture.h"
+#include "demo/monsters/demo_ameba.h"
 #include "demo/monsters/demo_biomass.h"
 #include "demo/npc/demo_soldier_steps.h"
 #include "demo/npc/demo_soldier_takes_cover.h"
@@ -359,6 +365,7 @@ int run()
     (void)vfx::print_demo_ultrasound(vfx::demo_ziruver_female_ultrasound(vfx::demo_frame, 300));
     (void)vfx::print_demo_yard_walks(vfx::watch_demo_yard_walkers(900));
     (void)vfx::print_demo_biomass_strike(vfx::strike_with_demo_biomass(vfx::demo_frame, 300));
+    (void)vfx::print_demo_ameba_run(vfx::chase_fire_and_explode_demo_ameba(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

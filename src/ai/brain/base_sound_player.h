@@ -26,6 +26,13 @@ public:
         ++played;
     }
 
+    // Every sound playing now stops (a body that dies falls silent).
+    void remove_active_sounds()
+    {
+        playing = 0;
+        breath_playing = false;
+    }
+
     // A line of speech is playing: a sound that is not the breathing.
     bool is_speaking() const { return playing > 0 && !breath_playing; }
 

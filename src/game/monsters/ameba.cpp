@@ -10,6 +10,7 @@
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/shooting_data.h"
 #include "physics/world/hit_info.h"
+#include "vEdiroz/engine/entrypoint.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace {
@@ -179,6 +180,9 @@ bool ameba::die(const hit_info& h)
     for (iameba_listener* listener : told)
         listener->on_ameba_death(*this, h.initiator);
     hide();
+    monster_brain_unit* brain = base_brains() ? base_brains()->is_monster_brains() : nullptr;
+    if (ameba_brain_unit* own = brain ? brain->is_ameba_brains() : nullptr)
+        own->on_death_begin();
     return true;
 }
 
@@ -200,10 +204,37 @@ u16 bone_named(const uskeleton::skeleton* bones, const str_shared& name)
 void ameba::load_dynamic(u_archive& in, u16 version)
 {
     monster::load_dynamic(in, version);
+    m_explosive.load_dynamic(in);
+    suicide_particles = in.r_str(0, "suicide_particles");
+    vfs_trace_particle_system(suicide_particles, 0);
+    death_particles = in.r_str(0, "death_particles");
+    vfs_trace_particle_system(death_particles, 0);
     const auto* record = static_cast<const static_params*>(params);
     const uskeleton::skeleton* bones = model ? skeleton() : nullptr;
     m_death_bones[0] = record ? bone_named(bones, record->death_bone0) : no_bone_id;
     m_death_bones[1] = record ? bone_named(bones, record->death_bone1) : no_bone_id;
+    m_root_bone = record ? bone_named(bones, record->root_bone) : no_bone_id;
+}
+
+void ameba::save_dynamic(u_archive& out)
+{
+    monster::save_dynamic(out);
+    m_explosive.save_dynamic(out);
+    out.w_str(0, "suicide_particles", "stringz", suicide_particles);
+    out.w_str(0, "death_particles", "stringz", death_particles);
+}
+
+void ameba::unload_dynamic()
+{
+    monster::unload_dynamic();
+    m_explosive.unload_dynamic();
+}
+
+void ameba::on_before_explosion()
+{
+    uskeleton::skeleton* bones = model ? skeleton() : nullptr;
+    if (bones && m_root_bone != no_bone_id)
+        bones->bone_visible(m_root_bone, 0, 1);
 }
 
 void ameba::show_death_bone(u32 which, bool shown)

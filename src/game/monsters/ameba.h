@@ -99,17 +99,28 @@ public:
 
     // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told); a body that died hides
-    // its two death bones.
+    // its two death bones and its brain's voice falls silent.
     bool die(const hit_info& h) override;
-    // The body's level data, then the record's death bones by name (none
-    // when the skeleton lacks them).
+    // The body's level data, the explosive part's, the two particle names
+    // ("suicide_particles", "death_particles"), then the record's death
+    // bones and root bone by name (none when the skeleton lacks them).
     void load_dynamic(u_archive& in, u16 version) override;
+    void save_dynamic(u_archive& out) override;
+    // The body's, then the explosive part's (its timers and light).
+    void unload_dynamic() override;
+    // The particle effects of its suicide and its death, as the level
+    // names them; kept with the level data, shown nowhere yet.
+    str_shared suicide_particles, death_particles;
     // The monster's state, then "bone_0" and "bone_1" (whether each death
     // bone is shown); a bone saved hidden is hidden again on load.
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
     // Hides the two death bones.
     void hide();
+    // The blast begins: its root bone is hidden (in place of the explosive
+    // part's hiding of the whole body).
+    void on_before_explosion();
+    u16 root_bone() const { return m_root_bone; }
     u16 death_bone(u32 which) const { return m_death_bones[which]; }
     bool death_bone_shown(u32 which) const { return m_bone_shown[which]; }
     // Ends its own life against `victim` while it lives: one health off
@@ -128,6 +139,7 @@ private:
 
     owned_explosive<ameba> m_explosive;
     u16 m_death_bones[2] = {no_bone_id, no_bone_id};
+    u16 m_root_bone = no_bone_id;
     bool m_bone_shown[2] = {true, true};
     bool m_warned_no_cartridge = false;
 };

@@ -48,6 +48,10 @@ public:
     float attack_max_distance() const override { return 4.0f; }
     base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const override { return group; }
 
+    ameba_brain_unit* is_ameba_brains() override { return this; }
+    // The body began to die (ameba::die): every sound of its voice stops.
+    void on_death_begin() { voice.remove_active_sounds(); }
+
     ameba* object() const;
     // "movement" on the brain's voice at full volume.
     void play_movement_sound();

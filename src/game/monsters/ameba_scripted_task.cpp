@@ -26,3 +26,13 @@ void ameba_scripted_task::on_script_change()
         brain->play_attack_sound();
     monster_scripted_task::on_script_change();
 }
+
+void ameba_scripted_task::on_deactivate(int reason)
+{
+    (void)reason;
+    static const str_shared idle("idle");
+    monster* body = object();
+    scripted* part = body;
+    if (part && part->runner() && part->tracked_request().size() != 0 && !part->ended())
+        (void)part->request(idle, false);
+}

@@ -45,6 +45,7 @@ class ziruver_female_brain_unit;
 class aqua_female_brain_unit;
 class aqua_male_base_brain_unit;
 class lurker_brain_unit;
+class ameba_brain_unit;
 class arahind_brain_unit;
 class watchman_brain_unit;
 class librarian_brain_unit;
@@ -88,6 +89,7 @@ public:
     virtual aqua_male_base_brain_unit* is_aqua_male_brains() { return nullptr; }
     virtual lurker_brain_unit* is_lurker_brains() { return nullptr; }
     virtual arahind_brain_unit* is_arahind_brain_unit() { return nullptr; }
+    virtual ameba_brain_unit* is_ameba_brains() { return nullptr; }
     virtual watchman_brain_unit* is_watchman_brains() { return nullptr; }
     virtual librarian_brain_unit* is_librarian_brains() { return nullptr; }
     class scripted_task* scripted_task() override { return &task(); }

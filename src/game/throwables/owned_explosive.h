@@ -19,6 +19,16 @@ class owned_explosive final : public cexplosive {
 public:
     explicit owned_explosive(Owner* owner) : cexplosive(owner), m_owner(owner) {}
 
+    // An owner with an on_before_explosion of its own (the ameba hides
+    // only its root bone) has it in place of the mix-in's.
+    void on_before_explosion() override
+    {
+        if constexpr (requires(Owner& o) { o.on_before_explosion(); })
+            m_owner->on_before_explosion();
+        else
+            cexplosive::on_before_explosion();
+    }
+
     serializable_callback on_explode_cb() override { return callback(0); }
     serializable_callback on_real_explode_cb() override { return callback(1); }
     serializable_callback on_explode_end_cb() override { return callback(2); }

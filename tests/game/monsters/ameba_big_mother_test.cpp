@@ -24,6 +24,9 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
+#include "vEdiroz/engine/timer_queue.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace ameba_big_mother_cases {
@@ -143,11 +146,17 @@ TEST_F(ameba_task, its_death_hides_its_death_bones_and_a_save_keeps_them_hidden)
     };
     EXPECT_TRUE(body->death_bone_shown(0) && body->death_bone_shown(1));
     const archive_test::bytes alive = saved(*body);
+    ameba_brain_unit* brain = body->base_brains()->is_monster_brains()->is_ameba_brains();
+    ASSERT_NE(brain, nullptr);
+    brain->voice.playing = 2;
+    brain->voice.breath_playing = true;
     hit_info blow;
     blow.initiator = object_ref(victim.get());
     body->health = 0;
     ASSERT_TRUE(body->die(blow));
     EXPECT_FALSE(body->death_bone_shown(0) || body->death_bone_shown(1));
+    EXPECT_EQ(brain->voice.playing, 0u) << "the dying ameba's voice falls silent";
+    EXPECT_FALSE(brain->voice.breath_playing);
 
     const struct {
         const char* what;
@@ -165,6 +174,31 @@ TEST_F(ameba_task, its_death_hides_its_death_bones_and_a_save_keeps_them_hidden)
         EXPECT_EQ(copy->death_bone_shown(0), c.shown);
         EXPECT_EQ(copy->death_bone_shown(1), c.shown);
     }
+}
+
+// The blast's beginning is the ameba's own: it hides its root bone (none
+// on a body without a skeleton) where the explosive part would hide the
+// whole body and make it not collidable.
+TEST_F(ameba_task, the_blast_begins_with_its_own_hiding_not_the_explosive_parts)
+{
+    body->object_flags |= object_flag::collidable | object_flag::visible;
+    body->explosive().on_before_explosion();
+    EXPECT_NE(body->object_flags & object_flag::collidable, 0u);
+    EXPECT_NE(body->object_flags & object_flag::visible, 0u);
+    EXPECT_EQ(body->root_bone(), 0xFFFF);
+}
+
+// An ameba unloaded with its blast ordered leaves no timer behind: its
+// unload once skipped the explosive part's, and the fuse fired on a body
+// gone from the level.
+TEST_F(ameba_task, unloading_it_drops_the_fuse_of_its_ordered_blast)
+{
+    timer_queue& timers = engine.timing().queue();
+    const u32 before = timers.size();
+    body->vs_explode(nullptr, {});
+    ASSERT_EQ(timers.size(), before + 1) << "the explode order arms the fuse";
+    body->unload_dynamic();
+    EXPECT_EQ(timers.size(), before);
 }
 
 TEST_F(ameba_task, it_sounds_its_movement_while_it_has_a_goal_and_lives)

@@ -20,7 +20,7 @@ void write_names(u_archive& out, const char* key, const std::vector<std::string>
 }
 
 void write_body_record(u_archive& out, const static_params_fields& object, const entity_static_fields& entity,
-                       const body_bone_fields& bones)
+                       const body_bone_fields& bones, const npc_class_fields& body_class = {})
 {
     out.w_u16(0, "version", "u16", object.version);
     write_object_fields(out, object);
@@ -29,7 +29,7 @@ void write_body_record(u_archive& out, const static_params_fields& object, const
     ai_brain_unit_static_params{}.save(out);
     write_body_bones(out, bones);
     write_body_camera_sections(out, demo_body_cameras());
-    write_npc_class_fields(out, {});
+    write_npc_class_fields(out, body_class);
 }
 
 } // namespace
@@ -437,11 +437,17 @@ bytes aqua_male_small_static_record(const static_params_fields& object, const mo
     return kind_static_record(object, fields, male, write_aqua_male_small_fields);
 }
 
+void write_ameba_level_data(u_archive& out, const std::string& suicide_particles, const std::string& death_particles)
+{
+    out.w_str(0, "suicide_particles", "stringz", str_shared(suicide_particles.c_str()));
+    out.w_str(0, "death_particles", "stringz", str_shared(death_particles.c_str()));
+}
+
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
-                          const ameba_fields& ameba)
+                          const ameba_fields& ameba, const npc_class_fields& body_class)
 {
     return archive_bytes(0, [&](u_archive& out) {
-        write_body_record(out, object, {}, fields.bones);
+        write_body_record(out, object, {}, fields.bones, body_class);
         write_monster_fields(out, fields);
         write_ameba_fields(out, ameba, object.version);
     });

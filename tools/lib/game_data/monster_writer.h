@@ -294,9 +294,14 @@ bytes aqua_male_big_static_record(const static_params_fields& object, const mons
                                   const aqua_male_big_fields& male);
 bytes aqua_male_small_static_record(const static_params_fields& object, const monster_fields& fields,
                                     const aqua_male_small_fields& male);
-// The record's version is the object's.
+// An ameba's level data after the NPC body's (write_npc_level_data): the
+// stringz "suicide_particles" and "death_particles".
+void write_ameba_level_data(u_archive& out, const std::string& suicide_particles, const std::string& death_particles);
+// The record's version is the object's. `body_class` is the NPC class's
+// block (its speeds bound the ameba's: its slow-down takes off the sprint
+// speed, so a class without one never moves).
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
-                          const ameba_fields& ameba);
+                          const ameba_fields& ameba, const npc_class_fields& body_class = {});
 
 // The large biomass's record: the object's and the entity's fields, the
 // liana base's collision-attack bounds, then the attack window

@@ -29,6 +29,7 @@
 #include "level/demo/demo_rat.h"
 #include "level/demo/demo_squad.h"
 #include "demo/monsters/demo_aqua_males.h"
+#include "demo/monsters/demo_ameba.h"
 #include "demo/monsters/demo_biomass.h"
 #include "demo/npc/demo_yard_walkers.h"
 #include "level/demo/demo_harpy.h"
@@ -196,6 +197,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_yard_monster_static_data(config);
     add_demo_aqua_male_static_data(config);
     add_demo_biomass_static_data(config);
+    add_demo_ameba_static_data(config);
     add_demo_yard_walker_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
@@ -1236,14 +1238,20 @@ bool write_demo_yard_level(const std::filesystem::path& tree, const std::vector<
     entity_spawn_fields entity;
     entity.stamina = 1;
     entity.friend_type = demo_player_friend_type;
+    // As the first level's player: the suit shows the light he stands in,
+    // else his luminosity stays 0 and no NPC of the yard sees him beyond
+    // its instant-sight distance.
+    player_dynamic_fields player;
+    player.suit_luminocity = 1;
     std::vector<entity_fields> entities = {
-        player_entity(CLSID_PLAYER, demo_yard_player_id, "yard_player", demo_yard_player_position, {}, entity)};
+        player_entity(CLSID_PLAYER, demo_yard_player_id, "yard_player", demo_yard_player_position, player, entity)};
     for (entity_fields& monster : demo_yard_monster_entities())
         entities.push_back(std::move(monster));
     for (entity_fields& monster : demo_aqua_male_entities())
         entities.push_back(std::move(monster));
     for (entity_fields& hazard : demo_biomass_entities())
         entities.push_back(std::move(hazard));
+    entities.push_back(demo_ameba_entity());
     for (entity_fields& walker : demo_yard_walker_entities())
         entities.push_back(std::move(walker));
     entities.insert(entities.end(), extra.begin(), extra.end());

@@ -77,6 +77,8 @@ bool write_demo_monster_model(const std::filesystem::path& tree)
         {"roar", demo_motion(false)}, {"fear", demo_motion(false)}, {"jumpback", demo_motion(false)},
         {"avoid", demo_motion(false)},
         {"get_reinforcements", demo_monster_tagged_motion(false, {{0.5f, "summon_wath", 0}})},
+        // The ameba's burst, fired on its "fire" tag once a cycle.
+        {"ameba_burst", demo_monster_tagged_motion(true, {{0.5f, "fire", 0}})},
         // The watchman's special deaths, played once.
         {"die_hard_upper_body", demo_motion(false)}, {"die_hard_lower_body", demo_motion(false)},
         {"die_howl", demo_motion(false)}, {"die_running", demo_motion(false)}, {"die_walking", demo_motion(false)},

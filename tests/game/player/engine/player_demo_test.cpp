@@ -1079,4 +1079,28 @@ TEST_F(player_demo, nextlevel_carries_the_player_whole_to_a_level_holding_one_of
         [&] { return g_level && g_level->name() == demo_level && support::level_running(); }, 20000));
 }
 
+// The yard's own player shows the light he stands in: his suit's
+// luminosity once read 0, his luminosity with it, and the yard's NPCs saw
+// him only within their instant-sight distance (an ameba 6 m away never
+// took him as its enemy).
+TEST_F(player_demo, the_yards_own_player_shows_the_light_he_stands_in)
+{
+    const support::fixed_frame_time steps(33);
+    ASSERT_TRUE(support::frames_until(support::save_ready, 20000));
+    const str_shared demo_level = g_level->name();
+    console()->execute("change_map %s", vfx::demo_yard_level_name);
+    const str_shared yard(vfx::demo_yard_level_name);
+    ASSERT_TRUE(support::frames_until([&] { return g_level && g_level->name() == yard && support::level_running(); },
+                                      20000));
+    cplayer* player = level_player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->name(), str_shared("yard_player"));
+    EXPECT_GT(player->suit_luminocity, 0.0f);
+    EXPECT_TRUE(support::frames_until([&] { return level_player() && level_player()->luminocity(0) > 0; }, 200))
+        << "his luminosity stayed 0 in the yard's light";
+    console()->execute_deferred("change_map 000");
+    EXPECT_TRUE(support::frames_until(
+        [&] { return g_level && g_level->name() == demo_level && support::level_running(); }, 20000));
+}
+
 } // namespace
