@@ -222,8 +222,9 @@ TEST_F(ameba_task, it_sounds_its_movement_while_it_has_a_goal_and_lives)
         const u32 before = brain->voice.played;
         brain->sound_movement();
         EXPECT_EQ(brain->voice.played - before, c.sounds);
-        if (c.sounds)
+        if (c.sounds) {
             EXPECT_EQ(brain->voice.last_sound, str_shared("movement"));
+        }
     }
 }
 
