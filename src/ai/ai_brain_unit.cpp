@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/motors/ai_motor.h"
+#include "ai/motors/ai_step_planned_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/human_tasks.h"
 #include "animation/skeleton/ground_pos.h"
@@ -18,9 +19,8 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
                                   ai_motor*& sec)
 {
     base_brain_unit::create_motors(body, brain, driver, pri, sec);
-    // The step-planned motor of the humans, the base motor until it is
-    // built.
-    sec = (new ai_motor(brain, driver))->construct(body);
+    // The step-based locomotion the graph switches to (human brains).
+    sec = (new ai_step_planned_motor(brain, driver))->construct(body);
 }
 
 void ai_brain_unit::construct(uobject* owner, ground::holder* holder)

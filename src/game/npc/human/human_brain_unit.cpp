@@ -430,6 +430,10 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
     load_timer(in, "_cover_find_failed", t, failed_until);
     cover_find_failed = failed_until;
     step_based_motor = in.r_s32(0, "_step_based_motor");
+    if (step_based_motor < 0 || step_based_motor > max_step_based_nesting) {
+        rlog("! human brain: saved step motor nesting %d is not one, read as 0", step_based_motor);
+        step_based_motor = 0;
+    }
     m_patrol.load_active(in, who, version);
 }
 

@@ -466,6 +466,10 @@ public:
     u32 combat_action_current = 0;
     gtl::weak_ptr<ucover::cover> force_cover;
     serializable_callback force_cover_cb;
+    // The graph's "step_based_start" signals not yet closed by a
+    // "step_based_stop": the body walks by the step-planned (secondary)
+    // motor while it is above 0. A saved count outside 0..64 loads as 0.
+    static constexpr s32 max_step_based_nesting = 64;
     s32 step_based_motor = 0;
     // search_state: the worker's store of search_done releases the cover it
     // set, the commit's load acquires it.
