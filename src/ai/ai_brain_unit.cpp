@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ai/motors/ai_motor.h"
-#include "ai/motors/ai_step_planned_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/human_tasks.h"
 #include "animation/skeleton/ground_pos.h"
@@ -19,8 +18,9 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
                                   ai_motor*& sec)
 {
     base_brain_unit::create_motors(body, brain, driver, pri, sec);
-    // The step-based locomotion the graph switches to (human brains).
-    sec = (new ai_step_planned_motor(brain, driver))->construct(body);
+    // A secondary motor that walks as the base does (the human brains
+    // put their step-planned motor here instead).
+    sec = (new ai_motor(brain, driver))->construct(body);
 }
 
 void ai_brain_unit::construct(uobject* owner, ground::holder* holder)

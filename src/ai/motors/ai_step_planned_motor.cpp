@@ -71,6 +71,8 @@ u32 ai_step_planned_motor::target_index() const
 
 void ai_step_planned_motor::write_param(graph_param id, float value) const
 {
+    if (!params_found)
+        params_found = construct_params();
     if (params[id] != 0xFFFF)
         (void)driver().set_param(params[id], value);
 }
@@ -110,9 +112,10 @@ ai_motor* ai_step_planned_motor::construct(base_npc* body)
     return this;
 }
 
-bool ai_step_planned_motor::construct_params()
+bool ai_step_planned_motor::construct_params() const
 {
-    if (!body() || body()->graph_values().size() == 0)
+    // The driver reaches the body's skeleton once its construct has run.
+    if (!body() || driver().npc != body() || body()->graph_values().size() == 0)
         return false;
     for (u32 i = 0; i < gp_count; ++i) {
         const u32 index = driver().param_index(str_shared(graph_param_names[i]));

@@ -120,12 +120,13 @@ public:
     u32 speed_hold = 0;
     u32 flags = default_flags;
     u8 mode = mode_idle;
-    u16 params[gp_count] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    // Looked up once the body's graph values exist (write_param tries).
+    mutable u16 params[gp_count] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     u32 scared_until = 0;
     u32 start_time = 0;
     u32 mid_start_time = 0;
     // The graph parameter ids were looked up in the body's graph values.
-    bool params_found = false;
+    mutable bool params_found = false;
 
     // The yaw quaternion of a step target and back.
     static _quat yaw_rotation(float yaw);
@@ -150,7 +151,7 @@ private:
     static bool link_yaw(u16 link_idx, float& yaw);
     // The graph parameter ids by name; false while the body has no graph
     // values to look them up in.
-    bool construct_params();
+    bool construct_params() const;
     // The planner's landing: the waypoint, point and yaw of the next step.
     struct step_plan {
         u32 index = 0;

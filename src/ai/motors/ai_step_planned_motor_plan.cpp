@@ -120,8 +120,6 @@ int ai_step_planned_motor::set_params(ai_local_movement_goal* goal)
     const ai_path_manager::waypoints_t& list = path();
     if (list.size() == 0 || !body())
         return 1;
-    if (!params_found)
-        params_found = construct_params();
     const float yaw0 = body_yaw();
     u32 k = 0;
     (void)detect_path_change(k);

@@ -7,66 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/movement/movement_math.h"
 #include "objects/base/base_npc.h"
-#include "objects/base/object_doubles.h"
-#include "support/ai/test_motor.h"
-#include "support/level_doubles.h"
+#include "ai/movement/graph_body_fixture.h"
 #include "support/log_capture.h"
-#include "support/test_clock.h"
-#include "uRender/front/server.h"
 
 namespace root_motion_cases {
 
 using movement_math::engine_now;
 
-class graph_body final : public base_npc {};
+// A brain with its own (scripted) motor.
+class plain_brain final : public base_brain_unit {};
 
-// A body whose model runs a test graph with the given parameters.
-class root_motion : public ::testing::Test {
+class root_motion : public movement_test::graph_body_fixture<plain_brain> {
 protected:
-    void SetUp() override
-    {
-        previous_render = g_render;
-        g_render = &render;
-        g_level = &level;
-        clock.advance(1000);
-        auto bones = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
-        bones->scripted = true;
-        for (const char* name : {"default_pos", "default_rot", "default_attp", "default", "upper"})
-            ASSERT_TRUE(bones->model->skeleton->params.push_back({str_shared(name)}));
-        runner = &bones->script;
-        body->model = new object_test::test_model("npc", std::move(bones));
-        body->on_create_model();
-        ASSERT_EQ(body->runner(), runner);
-        body->health = 100;
-        brain.construct(body.get(), nullptr);
-        driver().on_after_load_dynamic();
-    }
-    void TearDown() override
-    {
-        brain.destroy();
-        body->on_delete_model();
-        g_level = nullptr;
-        g_render = previous_render;
-    }
-    ai_animation& driver() { return brain.animation; }
-    const uskeleton::variant& value(const char* name)
-    {
-        return body->graph_values()[driver().param_index(str_shared(name))];
-    }
-
-    level_test::manual_clock clock;
-    support::frame_level level;
-    object_test::model_server render;
-    urender::server* previous_render = nullptr;
-    gtl::intrusive_ptr<graph_body> body{new graph_body};
-    object_test::test_scripted* runner = nullptr;
-    movement_test::motor_brain brain{false};
+    root_motion() : graph_body_fixture({"default_pos", "default_rot", "default_attp", "default", "upper"}) {}
 };
 
 TEST_F(root_motion, the_graphs_root_movement_moves_the_body_and_an_empty_interval_nothing)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/cover/ucover.h"
+#include "ai/motors/ai_step_planned_motor.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -87,6 +88,13 @@ bool human_brain_unit::body_alive() const
 }
 
 // ---- life -------------------------------------------------------------------------------------
+
+void human_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                                     ai_motor*& sec)
+{
+    base_brain_unit::create_motors(body, brain, driver, pri, sec);
+    sec = (new ai_step_planned_motor(brain, driver))->construct(body);
+}
 
 void human_brain_unit::construct(uobject* owner, ground::holder* holder)
 {

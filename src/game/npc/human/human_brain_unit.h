@@ -116,6 +116,10 @@ public:
     // ---- life ----
     void construct(uobject* owner, ground::holder* holder) override;
     void destroy() override;
+    // The scripted motor, and the step-planned one the graph switches to
+    // (step_based_motor below).
+    void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                       ai_motor*& sec) override;
     // Its combat tasks, after the scripted task and before the lead and
     // follow tasks; its move-away task comes after those (the brain's
     // add_tasks).
