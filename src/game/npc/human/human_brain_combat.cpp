@@ -55,7 +55,8 @@ const str_shared& signal_named(const char* text)
                                        str_shared("entering_cover"), str_shared("entering_cover_completed"),
                                        str_shared("exiting_cover"), str_shared("exiting_cover_completed"),
                                        str_shared("wounded_lie_start"), str_shared("wounded_lie"),
-                                       str_shared("wounded_die")};
+                                       str_shared("wounded_die"), str_shared("step_based_start"),
+                                       str_shared("step_based_stop")};
     for (const str_shared& name : names)
         if (name == str_shared(text))
             return name;
