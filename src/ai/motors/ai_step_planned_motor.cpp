@@ -94,13 +94,6 @@ float ai_step_planned_motor::average_speed() const
     return driver().avg_vel.calc_avg_speed();
 }
 
-float ai_step_planned_motor::arrival_margin(float speed) const
-{
-    if (brain().anim_state == 2 || brain().body_state == 1)
-        return 0.2f;
-    return speed >= 3.0f ? 1.333f : 0.5f;
-}
-
 // ---- the slots ------------------------------------------------------------------------
 
 ai_motor* ai_step_planned_motor::construct(base_npc* body)

@@ -102,6 +102,8 @@ public:
     // The farthest point of the path ahead the body reaches straight from
     // `p`, as a count from the path's start (array index + 1).
     u32 nearest_waypoint(const _vector& p) const;
+    // The distance a step needs to stop, and the margin of arriving: 0.2
+    // crouched or in anim state 2, else 1.333 at 3 m/s or more, else 0.5.
     float min_stop_dist(float speed) const;
 
     // ---- fields, in order ----
@@ -145,8 +147,6 @@ private:
     // The foot the body's animation starts on (flag 0x01).
     void take_foot_from_body();
     float average_speed() const;
-    // 0.2 crouched or in anim state 2, else 1.333 at 3 m/s or more, else 0.5.
-    float arrival_margin(float speed) const;
     // The yaw of a pe link's cover direction; false without one.
     static bool link_yaw(u16 link_idx, float& yaw);
     // The graph parameter ids by name; false while the body has no graph
@@ -164,7 +164,7 @@ private:
     float plan_target_speed(const ai_local_movement_goal* goal) const;
     // The stored target hashed against the path (at most three passes,
     // each a on_path_changed); `k` the scan's start (count from the end).
-    bool detect_path_change(u32& k);
+    void detect_path_change(u32& k);
     void scan_landing(step_plan& plan, const _vector& origin, u32 k) const;
     // The path leads to the cover the driver has committed to already.
     bool committed_to_path_cover() const;

@@ -152,7 +152,6 @@ bool ai_step_planned_motor::reuse_step(uskeleton::move_ideal& mi)
 void ai_step_planned_motor::scan_step_landing(landing_scan_t& scan, const _vector& predicted, const _vector& p0,
                                               const _vector& t1, float end_yaw) const
 {
-    (void)end_yaw;
     const ai_path_manager::waypoints_t& list = path();
     const u32 n = list.size();
     u32 start = n - (target_wp < n ? target_wp : 0);
@@ -341,7 +340,7 @@ void ai_step_planned_motor::land_near_goal(landing_scan_t& scan, const _vector& 
     }
     if (dist < stride && scan.index == 0) {
         if (!committed_to_path_cover()) {
-            const float m = arrival_margin(tgt_speed);
+            const float m = min_stop_dist(tgt_speed);
             if (dist < m) {
                 const float f = stride + dist <= m ? 0.5f : (stride + dist - m) / (stride + dist);
                 scan.point = lerp(p0, landing_wp.pos, f);

@@ -80,7 +80,7 @@ float ai_step_planned_motor::plan_target_speed(const ai_local_movement_goal* goa
     return stepped_speed(cur_speed, brain().target_speed(0), brain().step_acceleration);
 }
 
-bool ai_step_planned_motor::detect_path_change(u32& k)
+void ai_step_planned_motor::detect_path_change(u32& k)
 {
     const ai_path_manager::waypoints_t& list = path();
     const auto scan_start = [this, &list]() {
@@ -91,7 +91,6 @@ bool ai_step_planned_motor::detect_path_change(u32& k)
             --start;
         return start;
     };
-    bool changed_once = false;
     for (u32 pass = 0; pass < max_change_passes; ++pass) {
         const u32 n = list.size();
         if (n == 0)
@@ -108,11 +107,9 @@ bool ai_step_planned_motor::detect_path_change(u32& k)
         next_hash = hashed > 0 ? hash_of(list[hashed - 1].pos) : 0;
         if (!changed)
             break;
-        changed_once = true;
         on_path_changed();
     }
     k = list.size() ? scan_start() : 0;
-    return changed_once;
 }
 
 int ai_step_planned_motor::set_params(ai_local_movement_goal* goal)
@@ -122,7 +119,7 @@ int ai_step_planned_motor::set_params(ai_local_movement_goal* goal)
         return 1;
     const float yaw0 = body_yaw();
     u32 k = 0;
-    (void)detect_path_change(k);
+    detect_path_change(k);
     const u32 n = list.size();
 
     // The step target moved on along the path when it lies on a later
@@ -163,7 +160,7 @@ int ai_step_planned_motor::set_params(ai_local_movement_goal* goal)
         driver().calc_move_goal(&list[plan.index], plan.point, tgt_speed, *goal);
 
     bool arriving = plan.snapped && plan.index == 0 && !committed_to_path_cover() &&
-                    distance3(list[plan.index].pos, origin) <= stride + arrival_margin(tgt_speed);
+                    distance3(list[plan.index].pos, origin) <= stride + min_stop_dist(tgt_speed);
     if (arriving) {
         plan.yaw = goal_yaw();
         plan.facing = plan.facing || (list[plan.index].flags & waypoint::wp_yaw);
