@@ -282,6 +282,19 @@ TEST_F(human_brain, the_step_based_signals_nest_and_a_saved_count_out_of_bounds_
     }
 }
 
+// The graph signals the body, never the brain: the body hands them on, or
+// the step-based switch would never happen in a running game.
+TEST_F(human_brain, the_bodys_graph_signals_reach_its_brain_and_switch_its_motor)
+{
+    ai_animation& driver = brain->animation;
+    body->on_signal(str_shared("step_based_start"));
+    EXPECT_EQ(brain->step_based_motor, 1);
+    EXPECT_EQ(driver.motor, driver.sec_motor);
+    body->on_signal(str_shared("step_based_stop"));
+    EXPECT_EQ(brain->step_based_motor, 0);
+    EXPECT_EQ(driver.motor, driver.pri_motor);
+}
+
 TEST_F(human_brain, the_combat_checks_next_run_comes_back_from_a_save)
 {
     brain->check_timeout = now() - 1;
