@@ -164,6 +164,12 @@ void ai_brain_unit::destroy()
     m_default_task.reset();
 }
 
+void ai_brain_unit::cur_action(const str_shared& name, int a, int set_target, int b)
+{
+    base_brain_unit::cur_action(name, a, set_target, b);
+    (void)animation.cur_action(name, a, b);
+}
+
 int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)
 {
     switch (part.code) {

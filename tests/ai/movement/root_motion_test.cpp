@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ai/ai_animation.h"
+#include "ai/ai_brain_unit.h"
 #include "ai/brain/base_brain_unit.h"
 #include "ai/movement/movement_math.h"
 #include "objects/base/base_npc.h"
@@ -125,6 +126,26 @@ TEST_F(root_motion, the_current_action_is_asked_once_unless_forced_and_never_of_
     body->health = -1;
     EXPECT_EQ(driver().cur_action(str_shared("idle"), 1, 0), 0);
     EXPECT_EQ(runner->requests.size(), 2u);
+}
+
+// An AI brain's action reaches the body's graph through its driver.
+class ai_brain_actions : public movement_test::graph_body_fixture<ai_brain_unit> {
+protected:
+    ai_brain_actions() : graph_body_fixture({"default"}) {}
+};
+
+TEST_F(ai_brain_actions, the_brains_action_is_asked_of_the_graph_once)
+{
+    runner->takes = true;
+    const str_shared move("move"), idle("idle");
+    brain.cur_action(move, 0, 1, 0);
+    ASSERT_EQ(runner->requests.size(), 1u);
+    EXPECT_EQ(brain.current_action.name, move);
+    brain.cur_action(move, 0, 1, 0);
+    EXPECT_EQ(runner->requests.size(), 1u) << "the current action again: no new request";
+    brain.cur_action(idle, 0, 0, 0);
+    EXPECT_EQ(runner->requests.size(), 2u);
+    EXPECT_EQ(brain.current_action.name, idle);
 }
 
 TEST_F(root_motion, motions_go_into_their_graph_parameter_or_fall_back_to_default_once)
