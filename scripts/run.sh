@@ -905,6 +905,11 @@ check_demo_combat() {
         -xF "demo_combat: the yard's woman walked her patrol path to its end ('demo: yard patrol done' x1) and stands by its last point"
     expect "$combat_log" "the yard's dark child did not turn to face the player" "demo_combat: the yard's dark child" \
         -E "^demo_combat: the yard's dark child turned to face the player \(from [0-9]+ degrees off to [0-9]+\)$"
+    # The yard's large biomass, ordered to strike at two crates west of it
+    # once one is pushed into its window, picks the nearer, strikes it from
+    # the side and reports the blow of its left hit tag.
+    expect "$combat_log" "the yard's biomass did not strike left at the crate in its window" 'demo_combat: the biomass' \
+        -xF 'demo_combat: the biomass struck left'
     # Five seconds into the level its graph's goto-target block walks soldier
     # A into its own cover and echoes when it stands there.
     expect "$combat_log" 'soldier A did not walk into its cover for the level graph' "demo_combat: demo_soldier_a's goto" \

@@ -126,7 +126,10 @@
 // has walked her patrol path to its end and its dark child turns to face
 // the player placed beside it ("demo_combat: the yard's woman walked her
 // patrol path to its end ...", "demo_combat: the yard's dark child turned
-// to face the player ...", tools/lib/demo/npc/demo_yard_walks.h); "quit".
+// to face the player ...", tools/lib/demo/npc/demo_yard_walks.h); the
+// yard's large biomass, ordered to strike at two crates once one is pushed
+// into its window, strikes it from the side ("demo_combat: the biomass
+// struck left", tools/lib/demo/monsters/demo_biomass.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -157,6 +160,7 @@
 #include "demo/npc/demo_open_combat.h"
 #include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldier_gesture.h"
+#include "demo/monsters/demo_biomass.h"
 #include "demo/npc/demo_soldier_steps.h"
 #include "demo/npc/demo_soldier_takes_cover.h"
 #include "demo/npc/demo_soldiers.h"
@@ -354,6 +358,7 @@ int run()
     (void)vfx::print_demo_female_jump(vfx::demo_ziruver_female_jump(vfx::demo_frame, 900));
     (void)vfx::print_demo_ultrasound(vfx::demo_ziruver_female_ultrasound(vfx::demo_frame, 300));
     (void)vfx::print_demo_yard_walks(vfx::watch_demo_yard_walkers(900));
+    (void)vfx::print_demo_biomass_strike(vfx::strike_with_demo_biomass(vfx::demo_frame, 300));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

@@ -3515,6 +3515,30 @@ void script_graph_seeds(seed_folder& seeds)
                                                vfx::write_script_graph(out, npc_settings);
                                            })}));
 
+    // The biomass attack block (no settings of its own) with its biomass
+    // and two candidates behind "attack_target", and its left blow fed back
+    // into its own "default_state".
+    vfx::script_graph biomass;
+    biomass.blocks = {vfx::plain_npc_block("actions/npc/biomass_attack"), vfx::entity_ref_block(5),
+                      vfx::entity_ref_block(6), vfx::entity_ref_block(7)};
+    biomass.links = {{0, 0, 1, 0}, {0, 2, 2, 0}, {0, 2, 3, 0}, {0, 3, 0, 1}};
+    for (const u8 options : {u8(0), u8(archive_def::debug_info)})
+        seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
+                                               vfx::write_script_graph(out, biomass);
+                                           })}));
+    // Its record: as the demo writes it, a window that is no number, and
+    // one reversed with no hit tags.
+    seeds.add("static_data", vfx::biomass_large_static_record({.caption = "BIOMASS_LARGE"},
+                                                              {.attack = {}, .min_distance = -3, .max_distance = 3,
+                                                               .min_yaw = -1, .max_yaw = 1, .hit_tag_left = "hit_left",
+                                                               .hit_tag_right = "hit_right"}));
+    seeds.add("static_data", vfx::biomass_large_static_record({}, {.attack = {}, .min_distance = std::nanf(""),
+                                                                   .max_distance = 3, .min_yaw = 0, .max_yaw = 0,
+                                                                   .hit_tag_left = "", .hit_tag_right = ""}));
+    seeds.add("static_data", vfx::biomass_large_static_record({}, {.attack = {}, .min_distance = 5, .max_distance = -5,
+                                                                   .min_yaw = 1, .max_yaw = -1, .hit_tag_left = "",
+                                                                   .hit_tag_right = ""}));
+
     // The reference blocks behind one output, then their save-game state
     // (a target cache each) after the graph record.
     vfx::script_graph references;

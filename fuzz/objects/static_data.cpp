@@ -3,8 +3,9 @@
 // kind's record (the item's fields, then its hud item's), the hand
 // device's record (the device's part, then its view model's), the gas
 // mask's (the device's, the mask's keys and stages, its view model's) and
-// the hand handcar's record through the managers' reader; then an object is made
-// over each record and its flags are recomputed from it. Last it is read as
+// the hand handcar's and the large biomass's records through the managers'
+// reader; then an object is made over each record and its flags are
+// recomputed from it. Last it is read as
 // an NPC class's record (the human's: its brain's record inline), whose
 // brain record's counts and distances are held against the data.
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "core/fs/reader.h"
 #include "game/items/device.h"
 #include "game/items/gasmask.h"
+#include "game/monsters/biomass/biomass_large.h"
 #include "game/world/drezina_hand.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/centity.h"
@@ -28,6 +30,7 @@ using hud_records = object_manager_hud<placeholder_item<uobject>, placeholder_hu
 using handcar_records = object_manager<drezina_hand, 0, 25>;
 using device_records = object_manager_hud<device, device_hud_item, 0>;
 using gasmask_records = object_manager_hud<gasmask, gasmask_hud_item, 0>;
+using biomass_records = object_manager<biomass_large, 1, 25>;
 
 u_archive_ptr archive_over(const uint8_t* data, size_t size)
 {
@@ -64,6 +67,8 @@ FUZZ_TARGET(static_data)(const uint8_t* data, size_t size)
     read_and_use(device_kind.cache(), CLSID_DEVICE, data, size);
     static gasmask_records gasmask_kind(CLSID_GASMASK);
     read_and_use(gasmask_kind.cache(), CLSID_GASMASK, data, size);
+    static biomass_records biomass_kind(CLSID_BIOMASS_LARGE);
+    read_and_use(biomass_kind, CLSID_BIOMASS_LARGE, data, size);
     base_npc::static_params npc;
     npc.load(*archive_over(data, size), 0);
     if (npc.brain.melee_attacks.size() > ai_brain_unit_static_params::max_records ||

@@ -161,7 +161,6 @@ class action_allow_weapon_change final : public opaque_block {};
 class action_weapon_change final : public opaque_block {};
 class action_human_action final : public opaque_block {};
 class action_property_human final : public opaque_block {};
-class action_biomass_attack final : public opaque_block {};
 class action_broadened_lian_attack final : public opaque_block {};
 class action_dark_make_angry final : public opaque_block {};
 class action_anim_speed final : public opaque_block {};

@@ -32,6 +32,7 @@
 #include "vs_blocks/motion/vs_net_respawn.h"
 #include "vs_blocks/motion/vs_play_motion.h"
 #include "vs_blocks/npc/alert_search_blocks.h"
+#include "vs_blocks/npc/biomass_attack_block.h"
 #include "vs_blocks/npc/combat_task_blocks.h"
 #include "vs_blocks/npc/cover_evaluators.h"
 #include "vs_blocks/npc/fire_blocks.h"
@@ -476,7 +477,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_weapon_change>("actions/human/weapon change", same),
         row<pending::action_human_action>("actions/human/action", same),
         row<pending::action_property_human>("actions/human/property", same),
-        row<pending::action_biomass_attack>("actions/npc/biomass_attack", "actions/monster/biomass_attack"),
+        row<action_biomass_attack>("actions/npc/biomass_attack", "actions/monster/biomass_attack"),
         row<pending::action_broadened_lian_attack>("actions/npc/broadened_lian_attack", "actions/monster/broadened_lian_attack"),
         row<pending::action_dark_make_angry>("actions/npc/dark_make_angry", "actions/monster/dark/make_angry"),
         row<pending::action_anim_speed>("actions/npc/anim_speed", "actions/monster/dark/anim_speed"),

@@ -125,10 +125,7 @@ bool base_brain_unit::lock_cover(u32 ms)
     const ucover::cover* wanted = held_cover.get();
     if (!wanted)
         return false;
-    const uobject* holder = wanted->owner.get();
-    if (holder && holder != self)
-        return false;
-    if (!holder && now_ms() < wanted->next_lock)
+    if (!ucover::manager::may_take(*wanted, self, now_ms()))
         return false;
     return cover_lock.lock(held_cover, gtl::weak_ptr<uobject>(self), ucover::cover_locker::clamp_delay(ms), true);
 }

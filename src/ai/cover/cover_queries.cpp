@@ -90,10 +90,10 @@ cover* manager::find_cover_ptr(const _vector& point, u32& index)
 
 bool manager::may_take(const cover& item, const uobject* npc, u32 now)
 {
-    const uobject* holder = item.owner.get();
-    if (holder)
-        return holder == npc;
-    return now >= item.next_lock;
+    const cover::lock_view lock = item.lock_state();
+    if (lock.holder)
+        return lock.holder == npc;
+    return now >= lock.next_lock;
 }
 
 const uobject* manager::lock_owner_of(uobject* npc, const cover_search_params& params) const
@@ -121,12 +121,8 @@ bool manager::process_candidate(cover& item, cover*& best, float& best_rate, uob
         return false;
     if (params.cover_type != cover_search_params::any && (!type || type->type != params.cover_type))
         return false;
-    if (params.flags & cover_search_params::lock_rules) {
-        const uobject* holder = item.owner.get();
-        const bool own = lock_owner && holder == lock_owner;
-        if (!own && (holder || now_ms() < item.next_lock))
-            return false;
-    }
+    if ((params.flags & cover_search_params::lock_rules) && !may_take(item, lock_owner, now_ms()))
+        return false;
     cover* reached = nullptr;
     if (params.pe_cover_type != cover_search_params::any) {
         reached = follow_pe_link(item, npc, params.pe_cover_type).get();
@@ -357,7 +353,6 @@ link* manager::follow_link(link* step, const uobject* npc)
 {
     if (!step)
         return nullptr;
-    lock_guard held(lock_word);
     const cover* to = step->to.object_nolink().get();
     return to && may_take(*to, npc, now_ms()) ? step : nullptr;
 }

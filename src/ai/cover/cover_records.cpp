@@ -255,6 +255,12 @@ bool cover::try_lock_open(const gtl::weak_ptr<uobject>& by, u32 now)
     return lock_held(by);
 }
 
+cover::lock_view cover::lock_state() const
+{
+    lock_guard held(ucover_manager->lock_word);
+    return {live(owner), next_lock};
+}
+
 bool cover::lock_held(const gtl::weak_ptr<uobject>& by)
 {
     uobject* holder = live(owner);

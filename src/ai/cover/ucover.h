@@ -26,7 +26,8 @@
 // covers load, unload or are edited, with no cover search running; readers
 // (scripts, brains, task-pool cover searches) take no lock. A cover's lock
 // fields (owner, next_lock, lock_count) change only under the global cover
-// lock word (`manager::lock_word`), from the game thread and task-pool jobs.
+// lock word (`manager::lock_word`), from the game thread and task-pool jobs,
+// and the brains and searches read them under it too (`manager::may_take`).
 
 #include <atomic>
 
@@ -200,6 +201,14 @@ public:
     bool unlock(const gtl::weak_ptr<uobject>& by, u32 delay_ms);
     // try_lock that also refuses anybody but the owner before next_lock.
     bool try_lock_open(const gtl::weak_ptr<uobject>& by, u32 now);
+    // The live owner and next_lock as they stand now, read under the lock
+    // word: the holder is for comparing (another thread may unlock the
+    // cover right after).
+    struct lock_view {
+        const uobject* holder = nullptr;
+        u32 next_lock = 0;
+    };
+    lock_view lock_state() const;
 
     _vector position{0, 0, 0, 1};
     s32 ground_cell = -1;
@@ -485,7 +494,7 @@ public:
     link* follow_link(const cover& from, const uobject* npc, u8 mask);
     gtl::weak_ptr<cover> follow_pe_link(const cover& from, const uobject* npc, s32 type_class);
     // Whether `npc` may take the cover: its live owner, or no live owner
-    // and the relock delay over.
+    // and the relock delay over (not under the lock word: it takes it).
     static bool may_take(const cover& item, const uobject* npc, u32 now);
     // The best human combat cover for the evaluator; the best rate.
     float find_human_combat_cover(gtl::weak_ptr<cover>& out, const human_combat_cover*& record,

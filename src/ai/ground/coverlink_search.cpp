@@ -163,8 +163,8 @@ bool groups_pass(const ucover::cover& item, const graph::group_bits& allowed, co
 
 bool occupied_by_other(const ucover::cover& item, const uobject* npc, u32 now)
 {
-    const uobject* holder = item.owner.get();
-    return holder ? holder != npc : now < item.next_lock;
+    const ucover::cover::lock_view lock = item.lock_state();
+    return lock.holder ? lock.holder != npc : now < lock.next_lock;
 }
 
 float distance_squared(const _vector& a, const _vector& b)

@@ -120,7 +120,10 @@ struct perception_view {
         return nullptr;
     }
     const sighted_object* at(u32 index) const { return index < count ? &objects[index] : nullptr; }
-    // Where the view placed `object`; one it does not hold (a marker, a
-    // wait point: what stands still) where it stands.
+    // Where the view placed `object`; one it does not hold where the last
+    // safe point's table of perceivable objects placed it (a brain whose
+    // view was never taken, one outside a squad, still finds a moving body
+    // there), and one neither holds (a marker, a wait point: what stands
+    // still) where it stands.
     _vec3<float> place_of(const uobject& object) const;
 };

@@ -34,6 +34,8 @@ bool perceivable(uobject& object)
 _vec3<float> perception_view::place_of(const uobject& object) const
 {
     const sighted_object* seen = find(&object);
+    if (!seen)
+        seen = perception_world::instance().find(&object);
     return seen ? seen->position : _vec3<float>{object.xform.c.x, object.xform.c.y, object.xform.c.z};
 }
 
@@ -84,6 +86,14 @@ void perception_world::flush()
     for (safe_point_job* job : m_jobs)
         job->start_job();
     m_jobs.clear();
+}
+
+const sighted_object* perception_world::find(const uobject* identity) const
+{
+    for (u32 i = 0; i < m_count; ++i)
+        if (identity && m_table[i].identity == identity)
+            return &m_table[i];
+    return nullptr;
 }
 
 void perception_world::take_table()

@@ -22,7 +22,9 @@
 // list of deferred jobs is under a spin lock held through the whole flush,
 // so a job withdrawn meanwhile is either not yet taken or already queued
 // (its owner then blanks or waits for the pool job). The table is written
-// by flush only, under the same lock, and read by at_safe_point calls.
+// by flush only, under the same lock, and read by at_safe_point calls and,
+// through find, by the objects' updates between two flushes (on any
+// thread: flush runs at the safe point, when no object updates).
 
 #include <atomic>
 
@@ -84,6 +86,8 @@ public:
 
     // The table of the last flush.
     u32 size() const { return m_count; }
+    // The object's entry in it, null when it held none.
+    const sighted_object* find(const uobject* identity) const;
     const sighted_object& at(u32 index) const { return m_table[index]; }
 
 private:

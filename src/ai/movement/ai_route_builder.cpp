@@ -34,10 +34,10 @@ bool group_refused(const ucover::cover& cover, const uai::brain_unit::group_bits
 // time.
 bool held(const ucover::cover& cover, const uobject* body, u32 now)
 {
-    const uobject* owner = cover.owner.get();
-    if (owner && owner->is_alive())
-        return owner != body;
-    return now < cover.next_lock;
+    const ucover::cover::lock_view lock = cover.lock_state();
+    if (lock.holder && lock.holder->is_alive())
+        return lock.holder != body;
+    return now < lock.next_lock;
 }
 
 bool same_node(const ground::pos& a, const ground::pos& b)

@@ -48,6 +48,20 @@ ai_script_part chained_part(ai::parts code, u32 value)
     return part;
 }
 
+// The direction of `v`; zero for a zero vector.
+_vector unit_or_zero(const _vector& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0 ? _vector{v.x / length, v.y / length, v.z / length, 0} : _vector{0, 0, 0, 0};
+}
+
+// The unit horizontal direction from the enemy's place to `from`.
+_vector away_from(const _vec3<float>& enemy, const _vector& from)
+{
+    const _vector away = unit_or_zero({from.x - enemy.x, from.y - enemy.y, from.z - enemy.z, 0});
+    return unit_or_zero({away.x, 0, away.z, 0});
+}
+
 // The movement types a forced next movement may name (0 to 6), or none.
 bool is_movement_type(u32 value)
 {
@@ -350,6 +364,8 @@ int common_combat_task::on_move_facing(ai_local_movement_goal& goal, float dt)
 int common_combat_task::part_start(const ai_script_part& part)
 {
     switch (part.code) {
+    case ai::part_get_path_to_enemy:
+        return start_path_around_enemy();
     case ai::part_cc_move_path:
         (void)chain_start(ai::part_move_path, path_movement());
         return 0;
@@ -381,6 +397,100 @@ int common_combat_task::part_run(const ai_script_part& part)
     default:
         return script_selector_task::part_run(part);
     }
+}
+
+int common_combat_task::start_path_around_enemy()
+{
+    base_brain_unit* brain = brains();
+    const uobject* npc = brain ? brain->owner() : nullptr;
+    if (!brain || !npc || brain->enemy.expired())
+        return brain ? brain->on_part_failed(*this, "part_get_path_to_enemy: no enemy") : 0;
+    const _vector from = {npc->xform.c.x, npc->xform.c.y, npc->xform.c.z, 1};
+    brain->update_light(from, brain->valid_y_offset(), brain->max_multiplier(), 0, 0);
+    if (!brain->ground_position().valid())
+        return brain->on_part_failed(*this, "common_combat : invalid ground_pos");
+    if (resume_moving_dir(*brain, from))
+        return brain->on_part_completed(*this, false);
+    const bool left = urandom::game.unit() > 0.5f;
+    if (goal_beside_enemy(*brain, from, left) || goal_away_from_enemy(*brain, from, left))
+        return brain->on_part_completed(*this, false);
+    // No way round the enemy: the NPC stands and fires where it is.
+    brain->target_action_request(str_shared("idle"), 0, 0);
+    fire_order order;
+    if (m_host)
+        (void)m_host->decide_fire(order);
+    brain->mark_as_unreachable(brain->enemy);
+    return brain->on_part_failed(*this, "no valid routes to enemy");
+}
+
+bool common_combat_task::resume_moving_dir(base_brain_unit& brain, const _vector& from)
+{
+    if (_moving_dir_state != moving_resume) {
+        _next_movement = no_movement;
+        return false;
+    }
+    _next_movement = ai::move_walk_slowly;
+    const _vector along = {_moving_dir.x, _moving_dir.y, _moving_dir.z, 0};
+    if (brain.animation.vector_goal(from, along, 2.5f, 0, nullptr, 0))
+        return true;
+    // Turned 15, then 30 ... 75 degrees to either side, the right first.
+    constexpr float step = 0.2617994f;
+    for (int i = 1; i <= 9; ++i) {
+        const float a = float((i + 1) / 2) * step * (i % 2 ? -1.0f : 1.0f);
+        const float c = std::cos(a), s = std::sin(a);
+        const _vector turned = {along.x * c + along.z * s, along.y, -along.x * s + along.z * c, 0};
+        if (brain.animation.vector_goal(from, turned, 1.5f, 0, nullptr, 0))
+            return true;
+    }
+    return false;
+}
+
+bool common_combat_task::goal_beside_enemy(base_brain_unit& brain, const _vector& from, bool left)
+{
+    const _vec3<float>& enemy = brain.enemy_pos;
+    const _vector away = away_from(enemy, from);
+    const _vector near = {enemy.x + radius_near * away.x, enemy.y + radius_near * away.y,
+                          enemy.z + radius_near * away.z, 1};
+    const _vector tangent = {-away.z, 0, away.x, 0};
+    const _vector a = unit_or_zero({near.x + tangent.x - from.x, near.y - from.y, near.z + tangent.z - from.z, 0});
+    const _vector b = unit_or_zero({near.x - tangent.x - from.x, near.y - from.y, near.z - tangent.z - from.z, 0});
+    const _vector sides[2] = {left ? a : b, left ? b : a};
+    for (const float distance : {5.0f, 3.5f, 2.0f, 0.5f})
+        for (const _vector& side : sides)
+            if (side_reaches(brain, from, side, distance))
+                return brain.animation.vector_goal(from, side, distance, 0, nullptr, 0) != 0;
+    return false;
+}
+
+bool common_combat_task::side_reaches(base_brain_unit& brain, const _vector& from, const _vector& side,
+                                      float distance) const
+{
+    if (is_blocked({side.x * distance, side.y * distance, side.z * distance}))
+        return false;
+    _vector point;
+    ground::pos node;
+    if (!brain.animation.find_vector_goal(from, point, node, side, distance, 0, 0))
+        return false;
+    const float reach = distance - 0.5f;
+    const float dx = point.x - from.x, dy = point.y - from.y, dz = point.z - from.z;
+    return dx * dx + dy * dy + dz * dz >= reach * reach;
+}
+
+bool common_combat_task::goal_away_from_enemy(base_brain_unit& brain, const _vector& from, bool left)
+{
+    _vector away = away_from(brain.enemy_pos, from);
+    for (int turn = 0; turn < 4; ++turn) {
+        if (brain.animation.vector_goal(from, away, 1.5f, 0, nullptr, 0))
+            return true;
+        away = left ? _vector{-away.z, 0, away.x, 0} : _vector{away.z, 0, -away.x, 0};
+    }
+    return false;
+}
+
+bool common_combat_task::is_blocked(const _vec3<float>& offset) const
+{
+    const base_brain_unit* brain = brains();
+    return brain && brain->preconds.test(ai::precond_cc_blocked) && in_blocked_sector(offset);
 }
 
 u32 common_combat_task::path_movement()

@@ -45,6 +45,7 @@
 #include "core/memory/intrusive_ptr.h"
 
 class ai_animation;
+class base_brain_unit;
 namespace ucover {
 class cover;
 }
@@ -118,7 +119,9 @@ public:
     // weapon.
     void client_update(u32 delta, const ai::state_data& state, float speed, float b) override;
     int on_move_facing(ai_local_movement_goal& goal, float dt) override;
-    // The task's own parts: part_cc_move_path (the path of the part before
+    // The task's own parts: part_get_path_to_enemy (a goal beside the
+    // enemy at radius_near, never the enemy's own spot: a body that walked
+    // up to its enemy stood too close to aim at it), part_cc_move_path (the path of the part before
     // it at the pace the enemy's distance gives: walking slowly inside
     // radius_near, walking inside radius_far, else running; a forced next
     // movement once) and part_cc_wait (0: `timeout` and a short draw,
@@ -246,6 +249,17 @@ private:
     void stop_looking(base_brain_unit* brain);
     // The movement type of part_cc_move_path.
     u32 path_movement();
+    // part_get_path_to_enemy's goals, tried in this order: the stored
+    // moving direction (moving_resume), a side of the enemy at the near
+    // radius, straight away from it and then turned by quarters; `left`
+    // (one draw) picks the side tried first and the way the quarters turn.
+    int start_path_around_enemy();
+    bool resume_moving_dir(base_brain_unit& brain, const _vector& from);
+    bool goal_beside_enemy(base_brain_unit& brain, const _vector& from, bool left);
+    bool side_reaches(base_brain_unit& brain, const _vector& from, const _vector& side, float distance) const;
+    bool goal_away_from_enemy(base_brain_unit& brain, const _vector& from, bool left);
+    // A move by `offset` ends in the squad's blocked sector (precond_cc_blocked).
+    bool is_blocked(const _vec3<float>& offset) const;
     // Starts or runs `code` with `value` as its first argument through the
     // brain's interpreter.
     int chain_start(ai::parts code, u32 value);

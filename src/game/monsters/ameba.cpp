@@ -5,6 +5,8 @@
 #include "core/archive/u_archive.h"
 #include "game/monsters/ameba_brain_unit.h"
 #include "core/log/log.h"
+#include "animation/skeleton/skeleton.h"
+#include "animation/skeleton/skeleton_value.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/shooting_data.h"
 #include "physics/world/hit_info.h"
@@ -176,7 +178,62 @@ bool ameba::die(const hit_info& h)
     const u_vector16<iameba_listener*> told = listeners;
     for (iameba_listener* listener : told)
         listener->on_ameba_death(*this, h.initiator);
+    hide();
     return true;
+}
+
+// ---- death bones -------------------------------------------------------------------------------
+
+namespace {
+
+u16 bone_named(const uskeleton::skeleton* bones, const str_shared& name)
+{
+    const uskeleton::skeleton_value* def = bones && bones->model ? bones->model->skeleton.get() : nullptr;
+    if (!def || name.size() == 0)
+        return 0xFFFF;
+    const u16 id = def->attp_id(name);
+    return id < def->bones.size() ? id : u16(0xFFFF);
+}
+
+} // namespace
+
+void ameba::load_dynamic(u_archive& in, u16 version)
+{
+    monster::load_dynamic(in, version);
+    const auto* record = static_cast<const static_params*>(params);
+    const uskeleton::skeleton* bones = model ? skeleton() : nullptr;
+    m_death_bones[0] = record ? bone_named(bones, record->death_bone0) : no_bone_id;
+    m_death_bones[1] = record ? bone_named(bones, record->death_bone1) : no_bone_id;
+}
+
+void ameba::show_death_bone(u32 which, bool shown)
+{
+    m_bone_shown[which] = shown;
+    uskeleton::skeleton* bones = model ? skeleton() : nullptr;
+    if (bones && m_death_bones[which] != no_bone_id)
+        bones->bone_visible(m_death_bones[which], shown ? 1 : 0, 1);
+}
+
+void ameba::hide()
+{
+    show_death_bone(0, false);
+    show_death_bone(1, false);
+}
+
+void ameba::load_active(u_archive& in, u16 version)
+{
+    monster::load_active(in, version);
+    const bool shown[2] = {in.r_bool(0, "bone_0"), in.r_bool(0, "bone_1")};
+    for (u32 i = 0; i < 2; ++i)
+        if (!shown[i])
+            show_death_bone(i, false);
+}
+
+void ameba::save_active(u_archive& out)
+{
+    monster::save_active(out);
+    out.w_bool(0, "bone_0", "bool", m_bone_shown[0]);
+    out.w_bool(0, "bone_1", "bool", m_bone_shown[1]);
 }
 
 void ameba::commit_suicide(const gtl::weak_ptr<uobject>& victim)

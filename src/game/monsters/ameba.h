@@ -98,8 +98,20 @@ public:
     bool can_be_in_group(const brain_unit_group& squad) const { return (void)squad, true; }
 
     // Dies as a body, then tells every listener (over a copy of the
-    // list: a listener may leave it while told).
+    // list: a listener may leave it while told); a body that died hides
+    // its two death bones.
     bool die(const hit_info& h) override;
+    // The body's level data, then the record's death bones by name (none
+    // when the skeleton lacks them).
+    void load_dynamic(u_archive& in, u16 version) override;
+    // The monster's state, then "bone_0" and "bone_1" (whether each death
+    // bone is shown); a bone saved hidden is hidden again on load.
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // Hides the two death bones.
+    void hide();
+    u16 death_bone(u32 which) const { return m_death_bones[which]; }
+    bool death_bone_shown(u32 which) const { return m_bone_shown[which]; }
     // Ends its own life against `victim` while it lives: one health off
     // under its own name, then every listener hears of it.
     void commit_suicide(const gtl::weak_ptr<uobject>& victim);
@@ -111,6 +123,11 @@ public:
     cexplosive& explosive() { return m_explosive; }
 
 private:
+    static constexpr u16 no_bone_id = 0xFFFF;
+    void show_death_bone(u32 which, bool shown);
+
     owned_explosive<ameba> m_explosive;
+    u16 m_death_bones[2] = {no_bone_id, no_bone_id};
+    bool m_bone_shown[2] = {true, true};
     bool m_warned_no_cartridge = false;
 };

@@ -65,8 +65,21 @@ void ameba_brain_unit::construct(uobject* self, ground::holder* holder)
 void ameba_brain_unit::on_frame(u32 delta)
 {
     monster_brain_unit::on_frame(delta);
+    sound_movement();
     decay_held_damage(engine.timing().engine_time());
     suicide_against_near_enemy();
+}
+
+void ameba_brain_unit::sound_movement()
+{
+    if (animation.path_manager.goaltype_value != ai::goal_none && object()->is_alive())
+        play_movement_sound();
+}
+
+void ameba_brain_unit::play_movement_sound()
+{
+    static const str_shared movement("movement");
+    voice.play(movement, false, false, false, 1.0f);
 }
 
 void ameba_brain_unit::decay_held_damage(u32 now)

@@ -49,6 +49,11 @@ public:
     base_group_brain_unit* is_valid_group_brain(base_group_brain_unit* group) const override { return group; }
 
     ameba* object() const;
+    // "movement" on the brain's voice at full volume.
+    void play_movement_sound();
+    // The frame's movement sound: played while the locomotion has a goal
+    // and the body lives.
+    void sound_movement();
 
 private:
     void decay_held_damage(u32 now);

@@ -9,6 +9,7 @@
 #include "game/monsters/aqua/aqua_female.h"
 #include "game/monsters/aqua/aqua_male_small.h"
 #include "game/monsters/arahind/arahind.h"
+#include "game/monsters/biomass/biomass_large.h"
 #include "game/monsters/darkchild/darkchild.h"
 #include "game/monsters/grizly/grizly.h"
 #include "game/monsters/harpy/harpy.h"
@@ -25,6 +26,7 @@ using librarian_kind = librarian;
 using ziruver_kind = ziruver;
 using ziruver_female_kind = ziruver_female;
 using ameba_kind = ameba;
+using biomass_large_kind = biomass_large;
 using simple_kind = simple;
 using dark_kind = dark;
 using rat_kind = rat;

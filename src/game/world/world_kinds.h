@@ -18,7 +18,6 @@
 
 using lian_kind = placeholder_kind<centity>;
 using broadened_lian_kind = placeholder_kind<centity>;
-using biomass_large_kind = placeholder_kind<centity>;
 using flower_kind = placeholder_kind<centity>;
 using waterzone_kind = waterzone;
 using lamp_kind = placeholder_kind<centity>;

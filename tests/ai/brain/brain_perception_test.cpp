@@ -762,6 +762,30 @@ TEST_F(brain_perception, a_crowd_larger_than_the_view_leaves_the_player_and_the_
     g_entities = nullptr;
 }
 
+// A brain whose view was never taken (one outside a squad keeps no memory)
+// places a moving body where the last safe point's table saw it, never
+// where its own update on another worker is moving it; what the table does
+// not hold (one never registered) stands where it is.
+TEST_F(brain_perception, a_brain_without_a_view_places_a_body_by_the_last_safe_point)
+{
+    entities_core registry;
+    g_entities = &registry;
+    ASSERT_TRUE(registry.e_register(uobject::object_ref(player.get()), 500));
+    think();
+    place_player(0, 9);
+    const gtl::intrusive_ptr<body_type> other = make_body(2, {3, 0, 0});
+    test_brain viewless;
+    viewless.construct(other.get(), nullptr);
+    ASSERT_EQ(viewless.view().count, 0u);
+    const _vec3<float> seen = viewless.view().place_of(*player);
+    EXPECT_FLOAT_EQ(seen.z, 5.0f) << "the table's place, not the moved body's";
+    const gtl::intrusive_ptr<body_type> marker = make_body(0, {7, 0, 1});
+    EXPECT_FLOAT_EQ(viewless.view().place_of(*marker).x, 7.0f);
+    viewless.destroy();
+    (void)registry.e_unregister(uobject::object_ref(player.get()), 1);
+    g_entities = nullptr;
+}
+
 TEST_F(brain_perception, a_33rd_member_is_refused_with_a_line_and_joins_no_squad)
 {
     std::vector<gtl::intrusive_ptr<body_type>> bodies;

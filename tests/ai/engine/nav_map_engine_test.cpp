@@ -803,6 +803,7 @@ TEST_F(nav_map_engine, the_player_standing_in_the_npcs_way_blocks_its_steps_unti
         3000);
     player->base_brains()->reset(player, player_graph);
     npc->friend_type = kept_friend_type;
+    npc->npc_flags = kept_flags;
     player->force_transform(player_was, 0);
     for (const uobject* by : task.blockers)
         EXPECT_EQ(by, player) << "blocked by the player only";
@@ -988,8 +989,9 @@ TEST_F(nav_map_engine, a_step_into_the_players_capsule_is_cut_on_a_walk_and_whol
     } cases[] = {{"a walk", false, reach + body_room::contact_gap}, {"a jump along cover links", true, 0.2f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.jumping)
+        if (c.jumping) {
             ASSERT_TRUE(driver.jump_script.push_back(&planned));
+        }
         const u16 flags = npc->npc_flags;
         npc->move(point_at(step_end), 0);
         const _vector stepped_to = {npc->ai_pos.x, npc->ai_pos.y, npc->ai_pos.z, 1};

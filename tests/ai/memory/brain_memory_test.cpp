@@ -109,8 +109,9 @@ TEST_F(brain_memory, the_sights_records_come_back_and_damaged_lists_load_empty)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool goes = c.id == 701;
-        if (goes)
+        if (goes) {
             ASSERT_TRUE(registry.e_register(uobject::object_ref(gone.get()), 701));
+        }
         vfx::bytes data = vfx::archive_bytes(0, [&](u_archive& out) {
             out.w_bool(0, "valid", "bool", true);
             memory.visual()->save_active(out, memory_now());

@@ -293,8 +293,9 @@ TEST_F(routes, pe_link_costs)
         else
             taken = costs.plain0.calc(0, cost);
         EXPECT_EQ(taken, r.taken) << r.what;
-        if (r.what != std::string("a penalty that wraps"))
+        if (r.what != std::string("a penalty that wraps")) {
             EXPECT_EQ(cost, r.cost) << r.what;
+        }
     }
     u32 cost = 50;
     EXPECT_FALSE(route_costs(body, brain(), true).plain0.calc(9, cost)) << "no such link";

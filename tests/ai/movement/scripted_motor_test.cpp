@@ -334,8 +334,9 @@ TEST_F(scripted_motor, a_sprint_stays_on_until_its_stretch_is_walked_and_a_new_r
     const script_t& vel = motor().velocity_script();
     ASSERT_GE(vel.size(), 2u);
     for (u32 i = 1; i < vel.size(); ++i)
-        if (vel[i].waypoint != node_t::no_waypoint)
+        if (vel[i].waypoint != node_t::no_waypoint) {
             EXPECT_LT(vel[i].waypoint, driver().path_manager.waypoints.size());
+        }
     EXPECT_GT(vel.back().position.x, 5) << "planned on the new route";
 }
 

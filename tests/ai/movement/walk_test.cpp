@@ -80,8 +80,9 @@ TEST_F(walking, arriving_off_the_arrival_direction_turns_the_body)
         driver().do_move_update_waypoint(r, 0);
         EXPECT_EQ(r, move_ok);
         EXPECT_EQ(driver().target_yaw_who != nullptr, degrees > 10.0f);
-        if (degrees > 10.0f)
+        if (degrees > 10.0f) {
             EXPECT_NEAR(driver().target_yaw, a, 1e-4f);
+        }
         EXPECT_EQ(path().goaltype_value, u32(ai::goal_none));
     }
     (void)body;

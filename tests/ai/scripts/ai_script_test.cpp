@@ -88,8 +88,9 @@ TEST_F(ai_scripts, the_builder_stores_what_each_operation_names)
         EXPECT_EQ(part.code, rows[i].code) << i;
         for (u32 v = 0; v < 4; ++v)
             EXPECT_EQ(part.data(v).kind(), rows[i].kinds[v]) << i << " value " << v;
-        if (rows[i].kinds[0] == 3)
+        if (rows[i].kinds[0] == 3) {
             EXPECT_EQ(part._data_0.as_u32(), rows[i].first) << i;
+        }
         EXPECT_EQ(part._on_enter, rows[i].on_enter) << i;
         EXPECT_EQ(part._on_exit, rows[i].on_exit) << i;
     }
@@ -304,8 +305,9 @@ TEST_F(ai_scripts, a_whole_script_comes_back_as_written)
             EXPECT_EQ(a._on_enter, b._on_enter) << i;
             EXPECT_EQ(a._on_exit, b._on_exit) << i;
             for (u32 v = 0; v < 4; ++v)
-                if (b.data(v).kind() != uskeleton::variant_pointer)
+                if (b.data(v).kind() != uskeleton::variant_pointer) {
                     EXPECT_TRUE(a.data(v) == b.data(v)) << i << " value " << v;
+                }
         }
         EXPECT_EQ(loaded.parts[2]._data_2.kind(), 0u) << "a pointer reads back empty";
         EXPECT_TRUE(loaded._interrupts == script._interrupts);

@@ -10,12 +10,15 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ai/brain/base_brain_unit.h"
 #include "ai/motors/ai_motor.h"
+#include "ai/movement/route_fixture.h"
 #include "ai/movement/movement_types.h"
 #include "ai/tasks/base_task_manager.h"
 #include "ai/tasks/common_combat_task.h"
@@ -784,6 +787,74 @@ TEST_F(common_combat_flow, a_wait_of_0_draws_past_the_timeout_and_all_ones_waits
         EXPECT_EQ(brain.started._data_0.as_u32(), c.expected + (c.draw_added ? r % 199 + 1 : 0));
         EXPECT_EQ(brain.look.mode, 1u);
         EXPECT_STREQ(brain.look.tag, "ai::part_cc_wait");
+    }
+}
+
+} // namespace common_combat_cases
+
+namespace common_combat_cases {
+
+// NPCs and their enemies on a 10 m square of floor: the task's own path to
+// the enemy (part_get_path_to_enemy) sets a point goal beside the enemy, at
+// the near radius on the NPC's side, or away from it when no side is free;
+// never a goal on the enemy's spot, where a body stood too close to aim at
+// its enemy's head and never fired again.
+class common_combat_path : public route_fixture::routes {
+protected:
+    void SetUp() override
+    {
+        routes::SetUp();
+        on(nav_map::square_room());
+    }
+    void TearDown() override
+    {
+        routes::TearDown();
+        tasks.clear();
+    }
+    // A new NPC at `at` whose task holds an enemy at `foe`, with the task's
+    // part started; the part's result.
+    int start_path(const _vec3<float>& at, const _vec3<float>& foe)
+    {
+        const u32 i = u32(brains.size());
+        (void)stand(at.x, at.z);
+        enemies.emplace_back(new route_fixture::route_body);
+        enemies.back()->xform.c = {foe.x, foe.y, foe.z, 1};
+        tasks.emplace_back(new common_combat_task);
+        common_combat_task& task = *tasks.back();
+        movement_test::motor_brain& npc = brain(i);
+        EXPECT_TRUE(npc.tasks.add_task(&task));
+        task.set_host(&facts);
+        task.radius_near = 3;
+        npc.enemy = gtl::weak_ptr<uobject>(enemies.back().get());
+        npc.enemy_pos = foe;
+        ai_script_part part;
+        part.code = ai::part_get_path_to_enemy;
+        return task.part_start(part);
+    }
+    std::vector<gtl::intrusive_ptr<route_fixture::route_body>> enemies;
+    std::vector<std::unique_ptr<common_combat_task>> tasks;
+    host facts;
+};
+
+TEST_F(common_combat_path, the_way_to_the_enemy_ends_beside_it_not_on_its_spot)
+{
+    const struct {
+        const char* what;
+        _vec3<float> at, foe;
+        float least_off_foe;
+    } cases[] = {
+        {"6 m off: a side of the enemy at the near radius", {-4, 0, -2}, {2, 0, -2}, 1.5f},
+        {"2 m off, the wall behind: sideways, no nearer", {-4, 0, 3}, {-2, 0, 3}, 2},
+    };
+    urandom::game.seed = 12345;
+    for (u32 i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(start_path(c.at, c.foe), 1) << "settled at once";
+        const ai_path_manager& goal = path(i);
+        EXPECT_EQ(goal.goaltype_value, u32(ai::goal_point)) << "a point, not the enemy itself";
+        const float dx = goal.goalpos_value.x - c.foe.x, dz = goal.goalpos_value.z - c.foe.z;
+        EXPECT_GE(std::sqrt(dx * dx + dz * dz), c.least_off_foe);
     }
 }
 

@@ -157,8 +157,9 @@ TEST_F(follow_tasks, zero_bands_take_their_defaults_from_the_follow_band)
         EXPECT_FLOAT_EQ(task().order.far_distance_max, each.want_far_max);
         task().update_follow();
         EXPECT_GE(task().follow_distance, each.want_follow_min);
-        if (each.want_follow_max <= each.want_follow_min)
+        if (each.want_follow_max <= each.want_follow_min) {
             EXPECT_FLOAT_EQ(task().follow_distance, each.want_follow_min) << "equal or reversed: the minimum";
+        }
     }
     const float kept = task().order.follow_distance_min;
     EXPECT_FALSE(task().goal(follow_goal{}, &block)) << "no leader";

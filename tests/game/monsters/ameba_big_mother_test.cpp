@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "ai/memory/perception_view.h"
+#include "core/archive/archive_fixtures.h"
+#include "physics/world/hit_info.h"
 #include "ai/brain/base_group_brain_unit.h"
 #include "ai/squads/brain_unit_group.h"
 #include "game/monsters/ameba.h"
@@ -132,6 +134,63 @@ TEST_F(ameba_task, its_brain_chases_its_own_way_and_stands_once_it_killed_itself
     body->commit_suicide(object_ref(victim.get()));
     EXPECT_TRUE(body->suicided);
     EXPECT_EQ(brain->task().select_script(), ai::scr_idle_stand);
+}
+
+TEST_F(ameba_task, its_death_hides_its_death_bones_and_a_save_keeps_them_hidden)
+{
+    const auto saved = [](ameba& who) {
+        return archive_test::write_archive(0, [&](u_archive& out) { who.save_active(out); });
+    };
+    EXPECT_TRUE(body->death_bone_shown(0) && body->death_bone_shown(1));
+    const archive_test::bytes alive = saved(*body);
+    hit_info blow;
+    blow.initiator = object_ref(victim.get());
+    body->health = 0;
+    ASSERT_TRUE(body->die(blow));
+    EXPECT_FALSE(body->death_bone_shown(0) || body->death_bone_shown(1));
+
+    const struct {
+        const char* what;
+        const archive_test::bytes data;
+        bool shown;
+    } cases[] = {{"saved alive", alive, true}, {"saved dead", saved(*body), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gtl::intrusive_ptr<ameba_body> copy{new ameba_body};
+        copy->params = &record;
+        copy->_construct();
+        archive_test::reading in(c.data);
+        copy->load_active(*in, 30);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(copy->death_bone_shown(0), c.shown);
+        EXPECT_EQ(copy->death_bone_shown(1), c.shown);
+    }
+}
+
+TEST_F(ameba_task, it_sounds_its_movement_while_it_has_a_goal_and_lives)
+{
+    ameba_brain_unit* brain = static_cast<ameba_brain_unit*>(body->base_brains()->is_monster_brains());
+    ASSERT_NE(brain, nullptr);
+    const struct {
+        const char* what;
+        u32 goal;
+        float health;
+        u32 sounds;
+    } cases[] = {
+        {"no goal", ai::goal_none, 100, 0},
+        {"a goal", ai::goal_enemy, 100, 1},
+        {"a goal, dead", ai::goal_enemy, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain->animation.path_manager.goaltype_value = c.goal;
+        body->health = c.health;
+        const u32 before = brain->voice.played;
+        brain->sound_movement();
+        EXPECT_EQ(brain->voice.played - before, c.sounds);
+        if (c.sounds)
+            EXPECT_EQ(brain->voice.last_sound, str_shared("movement"));
+    }
 }
 
 TEST_F(ameba_task, running_into_an_enemy_it_kills_itself_and_into_a_friend_not)

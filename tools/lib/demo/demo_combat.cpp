@@ -4,11 +4,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
+#include "demo/throwables/demo_clear_way.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/weapons/weapon.h"
 #include "game/weapons/weapon_ammo.h"
 #include "game/weapons/magazined/weapon_magazined.h"
+#include "objects/base/cplayer.h"
 #include "objects/base/uobject.h"
 #include "objects/entities/entities_core.h"
 #include "uRender/lights/light_proxy.h"
@@ -61,6 +64,78 @@ u32 hits_of(const demo_burst& burst)
     return total;
 }
 
+// Where on a crate the burst aims (m off its middle): its middle, else
+// its upper part, over a dead body that the fights before left lying in
+// the way from the shooter's eye.
+constexpr float crate_aims[][2] = {{0, 0}, {0, 0.3f}, {-0.3f, 0.3f}, {0.3f, 0.3f}};
+// How far past the aim point the probe reaches: through the crate.
+constexpr float aim_probe_past = 0.5f;
+
+// The first point of crate_aims on `crate` that the line from `eye` meets
+// before anything else; its middle when none is.
+_vector crate_aim(const _vector& eye, const uobject& crate, const uobject& shooter)
+{
+    const _vector middle = crate.center();
+    for (const auto& [across, up] : crate_aims) {
+        const _vector aim = {middle.x + across, middle.y + up, middle.z, 1};
+        if (demo_first_met({eye.x, eye.y, eye.z}, {aim.x, aim.y, aim.z}, aim_probe_past, &shooter) == &crate)
+            return aim;
+    }
+    return middle;
+}
+
+// The tracer shots leave a hand's width before the camera (m), and their
+// way is probed this far along the view, a bundle as wide as the shots'
+// spread.
+constexpr float tracer_start = 0.25f;
+constexpr float tracer_way = 6, tracer_way_spread = 0.2f;
+// Frames for the camera to follow a turn of the player's head.
+constexpr int camera_turn_frames = 10;
+
+bool view_way_clear(const uobject& player)
+{
+    const engine_camera& camera = engine.camera();
+    const _vector& p = camera.position;
+    const _vector& d = camera.direction;
+    return demo_way_clear({p.x + d.x * tracer_start, p.y + d.y * tracer_start, p.z + d.z * tracer_start},
+                          {p.x + d.x * tracer_way, p.y + d.y * tracer_way, p.z + d.z * tracer_way}, tracer_way_spread,
+                          &player);
+}
+
+// Frames until the camera looks along the head's yaw (a few at most).
+void camera_follows(void (*frame)(), float yaw)
+{
+    for (int i = 0; i < camera_turn_frames; ++i) {
+        const _vector& d = engine.camera().direction;
+        const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+        if (flat > 0 && (d.x * std::sin(yaw) + d.z * std::cos(yaw)) / flat > 0.99f)
+            return;
+        frame();
+    }
+}
+
+// The player's view turned a quarter at a time until the way ahead of
+// the camera is free: a dead monster lying before where the step before
+// left the player stops the shots before a frame draws them. True when
+// it turned (the head's yaw before it in `yaw`).
+bool turn_to_a_free_view(void (*frame)(), cplayer& player, float& yaw)
+{
+    yaw = player.head.y;
+    if (view_way_clear(player))
+        return false;
+    const float pitch = player.head.x;
+    for (int quarter = 1; quarter < 4; ++quarter) {
+        const float turned = yaw + float(quarter) * std::numbers::pi_v<float> / 2;
+        player.head_angles(pitch, turned, 0);
+        camera_follows(frame, turned);
+        if (view_way_clear(player))
+            return true;
+    }
+    player.head_angles(pitch, yaw, 0);
+    camera_follows(frame, yaw);
+    return false;
+}
+
 } // namespace
 
 demo_burst fire_demo_burst(void (*frame)(), int frame_limit)
@@ -92,13 +167,15 @@ demo_burst fire_demo_burst(void (*frame)(), int frame_limit)
     weapon_params params;
     gun->on_get_shot_params(params);
     const _vector eye = shooter->eye_position();
-    for (u32 i = 0; i < demo_crate_count; ++i)
+    for (u32 i = 0; i < demo_crate_count; ++i) {
+        const _vector aim = crate_aim(eye, *listener->crates[i], *shooter);
         for (u32 k = 0; k < demo_burst_per_crate; ++k) {
-            gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, listener->crates[i]->center()), 0.005f,
+            gun->fire_bullet({eye.x, eye.y, eye.z}, toward(eye, aim), 0.005f,
                              ammo->cartridge(), params, gtl::weak_ptr<uobject>(shooter),
                              gtl::weak_ptr<uobject>(listener.get()), false, false, true);
             ++burst.fired;
         }
+    }
     for (int count = 0; count < frame_limit; ++count) {
         frame();
         if (hits_of(burst) + listener->missed.load() >= burst.fired && g_level->bullets->pending_count() == 0)
@@ -117,6 +194,10 @@ demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_l
         burst.missing = !gun ? "the firearm 'demo_abzac'" : "a bullet server";
         return burst;
     }
+    uobject* body = g_level->player();
+    cplayer* player = body ? body->dcast_cplayer() : nullptr;
+    float yaw = 0;
+    const bool turned = player && turn_to_a_free_view(frame, *player, yaw);
     const u32 drawn_before = g_level->bullets->tracers_drawn();
     gun->ammo_loaded(std::min(shots, gun->magazine_size()));
     // The shots' frames run at a tenth of the game's speed: a frame of a
@@ -148,6 +229,8 @@ demo_tracer_burst fire_demo_tracer_burst(void (*frame)(), u32 shots, int frame_l
     for (int count = 0; count < frame_limit && g_level->bullets->pending_count() > 0; ++count)
         frame();
     burst.tracers = g_level->bullets->tracers_drawn() - drawn_before;
+    if (turned)
+        player->head_angles(player->head.x, yaw, 0);
     return burst;
 }
 

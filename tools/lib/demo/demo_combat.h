@@ -3,7 +3,9 @@
 // the level's firearm's shooting part ("demo_abzac") fires, with the
 // cartridge of the level's ammunition box ("demo_ammo"), two bullets at
 // each crate from the eye of what the level controls (the level's player
-// when it controls nothing), through the level's bullet server; the
+// when it controls nothing), at the middle of the crate or, where a dead
+// body lies in that line, at a part of it the eye sees, through the
+// level's bullet server; the
 // engine then runs frames until every bullet has hit or flown out. The
 // player's own firing comes with the player's frame update; until then the
 // burst is fired from the controlled object.
@@ -39,7 +41,8 @@ demo_burst fire_demo_burst(void (*frame)(), int frame_limit);
 
 // A burst of `shots` from the level's firearm "demo_abzac" through its
 // shot (its muzzle flash, shell and flame, its loaded tracer cartridges),
-// fired from just before the camera along the view, a frame after each
+// fired from just before the camera along the view (turned a quarter at a
+// time until nothing lies in its first metres), a frame after each
 // shot, then frames until its bullets are done (at most `frame_limit`).
 struct demo_tracer_burst {
     // Empty when the burst could be fired; else what was missing.

@@ -389,6 +389,7 @@ bool write_demo_content(const std::string& folder)
     config.chunk(hit_preset_chunk_id(demo_monster_model_name), hit_preset_bytes(demo_monster_model_name, demo_hit_preset()));
     config.chunk(script_chunk_id(demo_monster_model_name), anim_script(demo_body_script()));
     config.chunk(sequence_chunk_id("demo_body"), sequence_archive(demo_body_sequences()));
+    config.chunk(sequence_chunk_id(demo_biomass_model_name), sequence_archive(demo_biomass_sequences()));
     add_demo_arms_data(config);
     add_demo_timer_data(config);
     config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
@@ -400,7 +401,7 @@ bool write_demo_content(const std::string& folder)
     return write_file(root / "content" / "config.bin", config.get()) &&
            write_file(root / "content" / "localization" / "stable_us.lng", strings) && write_demo_textures(folder) &&
            write_demo_shaders(root) && write_demo_level(root) && write_demo_skeleton(root) && write_demo_face(root) &&
-           write_demo_monster_model(root) && write_demo_walker_models(root) &&
+           write_demo_monster_model(root) && write_demo_biomass_model(root) && write_demo_walker_models(root) &&
            write_file(root / "content" / "meshes" / "demo_body.model", model_bytes(demo_body_model())) &&
            write_file(root / "content" / "anims" / "anims.bin", anims_file(demo_camera_tracks(), 0)) &&
            write_file(root / "content" / "particles" / "particles.bin", particles_file(demo_particles(), false)) &&

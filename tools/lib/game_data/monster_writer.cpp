@@ -447,4 +447,20 @@ bytes ameba_static_record(const static_params_fields& object, const monster_fiel
     });
 }
 
+bytes biomass_large_static_record(const static_params_fields& object, const biomass_fields& biomass)
+{
+    return archive_bytes(0, [&](u_archive& out) {
+        out.w_u16(0, "version", "u16", object.version);
+        write_object_fields(out, object);
+        write_entity_fields(out, {});
+        write_collision_attack(out, biomass.attack);
+        out.w_fp32(0, "min_distance", "fp32", biomass.min_distance);
+        out.w_fp32(0, "max_distance", "fp32", biomass.max_distance);
+        out.w_fp32(0, "min_yaw", "fp32", biomass.min_yaw);
+        out.w_fp32(0, "max_yaw", "fp32", biomass.max_yaw);
+        out.w_str(0, "hit_tag_left", "stringz", biomass.hit_tag_left.c_str());
+        out.w_str(0, "hit_tag_right", "stringz", biomass.hit_tag_right.c_str());
+    });
+}
+
 } // namespace vfx

@@ -298,4 +298,15 @@ bytes aqua_male_small_static_record(const static_params_fields& object, const mo
 bytes ameba_static_record(const static_params_fields& object, const monster_fields& fields,
                           const ameba_fields& ameba);
 
+// The large biomass's record: the object's and the entity's fields, the
+// liana base's collision-attack bounds, then the attack window
+// ("min_distance", "max_distance", "min_yaw", "max_yaw") and the hit tags
+// ("hit_tag_left", "hit_tag_right").
+struct biomass_fields {
+    collision_attack_fields attack;
+    float min_distance = 0, max_distance = 0, min_yaw = 0, max_yaw = 0;
+    std::string hit_tag_left, hit_tag_right;
+};
+bytes biomass_large_static_record(const static_params_fields& object, const biomass_fields& biomass);
+
 } // namespace vfx

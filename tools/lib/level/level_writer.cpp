@@ -29,6 +29,7 @@
 #include "level/demo/demo_rat.h"
 #include "level/demo/demo_squad.h"
 #include "demo/monsters/demo_aqua_males.h"
+#include "demo/monsters/demo_biomass.h"
 #include "demo/npc/demo_yard_walkers.h"
 #include "level/demo/demo_harpy.h"
 #include "level/demo/demo_ziruvers.h"
@@ -194,6 +195,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_librarian_static_data(config);
     add_demo_yard_monster_static_data(config);
     add_demo_aqua_male_static_data(config);
+    add_demo_biomass_static_data(config);
     add_demo_yard_walker_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
@@ -1240,6 +1242,8 @@ bool write_demo_yard_level(const std::filesystem::path& tree, const std::vector<
         entities.push_back(std::move(monster));
     for (entity_fields& monster : demo_aqua_male_entities())
         entities.push_back(std::move(monster));
+    for (entity_fields& hazard : demo_biomass_entities())
+        entities.push_back(std::move(hazard));
     for (entity_fields& walker : demo_yard_walker_entities())
         entities.push_back(std::move(walker));
     entities.insert(entities.end(), extra.begin(), extra.end());

@@ -21,7 +21,7 @@ class u_archive;
 namespace vfx {
 
 struct patrol_state_record {
-    std::string body_state, anim_state, movement_type, weapon_state, action;
+    std::string body_state{}, anim_state{}, movement_type{}, weapon_state{}, action{};
     u16 target = 0xFFFF;
     // Bit 0 precise hit, 1 exact rotation, 2 force sprint, 3 no strafing.
     u32 flags = 0;
@@ -32,10 +32,10 @@ void write_patrol_state(u_archive& out, const patrol_state_record& state);
 
 struct patrol_point_record {
     // (entity id, weight); up to four.
-    std::vector<std::pair<u16, float>> links;
+    std::vector<std::pair<u16, float>> links{};
     u32 min_wait_ms = 0;
     u32 max_wait_ms = 0;
-    patrol_state_record state;
+    patrol_state_record state{};
 };
 entity_fields patrol_point_entity(u16 id, const std::string& name, const float (&position)[3],
                                   const patrol_point_record& point);
@@ -52,7 +52,7 @@ std::vector<entity_fields> walked_patrol_path(u16 first_id, const std::string& p
 struct play_patrol_path_record {
     u16 start_point = 0xFFFF;
     bool start_from_nearest = false;
-    patrol_state_record state;
+    patrol_state_record state{};
     // Bit 0 state from the first point, 1 match the goal exactly, 2 fire
     // while moving (other bits are written as given).
     u8 flags0 = 0;

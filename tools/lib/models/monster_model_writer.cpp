@@ -90,4 +90,47 @@ bool write_demo_monster_model(const std::filesystem::path& tree)
            write_file(tree / "content" / "meshes" / "demo_monster.pbi33x", physics_model_file(demo_monster_physics()));
 }
 
+// ---- the large biomass ----------------------------------------------------------------------
+
+namespace {
+
+skeleton_file demo_biomass_skeleton()
+{
+    skeleton_file file = demo_body_skeleton();
+    file.motions = demo_biomass_model_name;
+    file.facefx.clear();
+    file.params.push_back({"attack_dist", -20, 20, 0});
+    file.params.push_back({"attack_yaw", -20, 20, 0});
+    return file;
+}
+
+} // namespace
+
+sequence_set demo_biomass_sequences()
+{
+    sequence_set set;
+    sequence_record idle = sequence("idle", {"idle"});
+    idle.looped = true;
+    set.sequences = {idle, sequence("attack", {"attack"}), sequence("attack_center", {"attack_center"})};
+    return set;
+}
+
+bool write_demo_biomass_model(const std::filesystem::path& tree)
+{
+    const std::filesystem::path motions = tree / "content" / "motions" / demo_biomass_model_name;
+    const std::vector<std::pair<const char*, motion_file>> files = {
+        {"idle", demo_motion(true)},
+        {"attack", demo_monster_tagged_motion(false, {{0.5f, demo_biomass_hit_left, 0}})},
+        {"attack_center", demo_monster_tagged_motion(false, {{0.5f, demo_biomass_hit_right, 0}})},
+    };
+    for (const auto& [name, motion] : files)
+        if (!write_file(motions / (std::string(name) + ".m2"), motion_file_bytes(motion)))
+            return false;
+    model_file model = demo_body_model();
+    model.skeleton_name = std::string(demo_biomass_model_name) + ".skeleton";
+    const std::string meshes = std::string(demo_biomass_model_name);
+    return write_file(tree / "content" / "meshes" / (meshes + ".skeleton.bin"), skeleton_bytes(demo_biomass_skeleton())) &&
+           write_file(tree / "content" / "meshes" / (meshes + ".model"), model_bytes(model));
+}
+
 } // namespace vfx

@@ -24,6 +24,7 @@
 #include "models/model_writer.h"
 #include "models/motion_writer.h"
 #include "models/physics_model_writer.h"
+#include "models/sequence_writer.h"
 #include "models/skeleton_writer.h"
 
 namespace vfx {
@@ -46,5 +47,18 @@ motion_file demo_monster_tagged_motion(bool looped, std::vector<motion_tag> tags
 // "content/motions/demo_monster/" below the tree. False, with a line on
 // standard error, when a file cannot be written.
 bool write_demo_monster_model(const std::filesystem::path& tree);
+
+// The large biomass's model "demo_biomass": the demo body's meshes on a
+// skeleton with the aim parameters "attack_dist" and "attack_yaw", and the
+// motions "idle" (looped), "attack" with the tag "hit_left" and
+// "attack_center" with "hit_right", each tag at half the motion.
+// Its sequences (demo_biomass_sequences) are named after the motions.
+inline constexpr const char* demo_biomass_model_name = "demo_biomass";
+inline constexpr const char* demo_biomass_hit_left = "hit_left";
+inline constexpr const char* demo_biomass_hit_right = "hit_right";
+sequence_set demo_biomass_sequences();
+// "content/meshes/demo_biomass.skeleton.bin", ".model" and the motions in
+// "content/motions/demo_biomass/".
+bool write_demo_biomass_model(const std::filesystem::path& tree);
 
 } // namespace vfx

@@ -220,7 +220,7 @@ int aqua_male_big_brain_unit::part_path_to_random_node(base_task& task, const ai
     uobject* foe = enemy.get();
     if (!foe)
         return monster_brain_unit::part_start(task, part);
-    if (straight_goal(foe->xform.c, foe))
+    if (straight_goal(male_point_of(view().place_of(*foe)), foe))
         return on_part_completed(task, false);
     return on_part_failed(task, "part_get_path_to_random_node failed - aqua_male_big - no reachable node");
 }
@@ -312,5 +312,7 @@ ai::scripts aqua_male_big_scripted_task::trans_script(ai::scripts requested) con
     const uobject* foe = brain ? brain->live_enemy() : nullptr;
     if (!brain || !body || !foe)
         return t;
-    return translate(*brain, t, true, male_distance(body->xform.c, foe->xform.c));
+    // Where the brain's view placed the enemy: its own update may be moving
+    // it on another worker now.
+    return translate(*brain, t, true, male_distance(body->xform.c, male_point_of(brain->view().place_of(*foe))));
 }

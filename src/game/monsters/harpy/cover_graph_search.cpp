@@ -243,10 +243,10 @@ bool passes_groups(const ucover::cover& item, const group_bits& allowed, const g
 
 bool occupied(const ucover::cover& item, const uobject* self, u32 now)
 {
-    const uobject* holder = item.owner.get();
-    if (holder == self && holder)
+    const ucover::cover::lock_view lock = item.lock_state();
+    if (lock.holder == self && lock.holder)
         return false;
-    return holder != nullptr || now < item.next_lock;
+    return lock.holder != nullptr || now < lock.next_lock;
 }
 
 bool linked(ucover::manager& covers, const ucover::cover& from, const ucover::cover& to)

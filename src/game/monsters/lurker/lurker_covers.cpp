@@ -126,7 +126,6 @@ namespace {
 // reservation over.
 bool free_for(const ucover::cover& item, const uobject* self)
 {
-    ucover::lock_guard held(ucover_manager->lock_word);
     return ucover::manager::may_take(item, self, engine.timing().engine_time());
 }
 

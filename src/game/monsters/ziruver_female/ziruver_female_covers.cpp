@@ -32,6 +32,14 @@ bool asks_for_ground(const ai_script_part& part)
     return u32(type) == ziruver_female_brain_unit::ground_cover;
 }
 
+// Where the brain's view placed `object`: its own update may be moving it
+// on another worker now.
+_vector seen_place(const base_brain_unit& brain, const uobject& object)
+{
+    const _vec3<float> at = brain.view().place_of(object);
+    return {at.x, at.y, at.z, 1};
+}
+
 } // namespace
 
 ziruver_female_scripted_task& ziruver_female_brain_unit::task() const
@@ -49,7 +57,7 @@ gtl::weak_ptr<ucover::cover> ziruver_female_brain_unit::best_anchor(ai_cover_eva
 {
     const uobject* foe = live_enemy();
     const ucover::cover* first = anchors[0].get();
-    const _vector reference = foe ? foe->xform.c : (first ? first->position : _vector{0, 0, 0, 1});
+    const _vector reference = foe ? seen_place(*this, *foe) : (first ? first->position : _vector{0, 0, 0, 1});
     float best = -FLT_MAX;
     gtl::weak_ptr<ucover::cover> chosen;
     for (const gtl::weak_ptr<ucover::cover>& a : anchors) {
@@ -87,7 +95,7 @@ gtl::weak_ptr<ucover::cover> ziruver_female_brain_unit::search_cover(ai_cover_ev
     goal.allowed = allow_cover_group_set();
     goal.forbidden = forbid_cover_group_set();
     const uobject* foe = live_enemy();
-    goal.target = foe ? foe->xform.c : body->xform.c;
+    goal.target = foe ? seen_place(*this, *foe) : body->xform.c;
     goal.state = _state;
     goal.now = ziruver_female::now_ms();
     CDijkstra search(covers);
@@ -105,9 +113,7 @@ gtl::weak_ptr<ucover::cover> ziruver_female_brain_unit::choose_cover(const ai_sc
     uobject* target = live_enemy();
     if (!target && g_level)
         target = g_level->player();
-    // Rated from where the brain's view placed the target: its own update
-    // may be moving it on another worker now.
-    const _vec3<float> at = target ? view().place_of(*target) : _vec3<float>{0, 0, 0};
+    const _vector at = target ? seen_place(*this, *target) : _vector{0, 0, 0, 1};
     eval->init(owner(), target, {at.x, at.y, at.z, 0}, 0.0f, 0.0f, 0);
     if (part._data_3.kind() == uskeleton::variant_u32) {
         float a = 0, b = 0, c = 0;

@@ -103,7 +103,7 @@ bool human_brain_unit::cover_lost_worth()
 bool human_brain_unit::can_change_cover()
 {
     const ucover::cover* held = held_cover.get();
-    if (!held || !cover_accessible(*held) || held->owner.get() != owner())
+    if (!held || !cover_accessible(*held) || held->lock_state().holder != owner())
         return true;
     if ((state_bits & cover_task::mem_in_cover) && now() >= cover_timeout)
         return true;
@@ -203,7 +203,7 @@ int human_brain_unit::lock_commit_cover(const char*& verdict)
         verdict = "cannot find cover";
         return 0;
     }
-    if (held->owner.get() != npc && !lock_cover(0)) {
+    if (held->lock_state().holder != npc && !lock_cover(0)) {
         verdict = "cannot lock cover";
         return 0;
     }

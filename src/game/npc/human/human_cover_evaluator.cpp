@@ -182,9 +182,9 @@ int human_cover_evaluator::accessible_without_graph(const ucover::cover& item, c
 {
     if (!alive)
         return 0;
-    const uobject* holder = item.owner.get();
-    const bool mine = holder && holder == who;
-    if (!mine && (holder || (item.next_lock != 0 && now < item.next_lock)))
+    const ucover::cover::lock_view lock = item.lock_state();
+    const bool mine = lock.holder && lock.holder == who;
+    if (!mine && (lock.holder || (lock.next_lock != 0 && now < lock.next_lock)))
         return 0;
     const bool groups_any = allowed.count() != 0;
     if (groups_any && !allowed.test(item.group0) && !allowed.test(item.group1))

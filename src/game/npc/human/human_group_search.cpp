@@ -25,9 +25,11 @@ void raise_next_search(search_task& task, u32 now)
     task.in_black_list = std::max(task.in_black_list, ai::deadline(now, retry_after_ms));
 }
 
-bool unlocked(const ucover::cover& item) { return !item.owner.get(); }
-
-bool free_now(const ucover::cover& item, u32 now) { return unlocked(item) && now >= item.next_lock; }
+bool free_now(const ucover::cover& item, u32 now)
+{
+    const ucover::cover::lock_view lock = item.lock_state();
+    return !lock.holder && now >= lock.next_lock;
+}
 
 bool combat_kind(const ucover::cover& item)
 {

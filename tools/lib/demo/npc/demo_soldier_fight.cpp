@@ -12,6 +12,7 @@
 #include "game/npc/human/human_brain_unit.h"
 #include "game/weapons/magazined/weapon_magazined.h"
 #include "objects/base/base_npc.h"
+#include "physics/forms/cform.h"
 #include "objects/base/cplayer.h"
 #include "objects/entities/entities_core.h"
 #include "objects/base/human.h"
@@ -203,7 +204,9 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.soldier_health = body->health;
     if (player->is_alive())
         player->health = 1;
+    fight.body_put_on = !player->model;
     put_on_soldier_body(*player);
+    fight.form_built = player->cform && player->cform->is_not_empty();
     bulletproof(*player, false);
     // The HUD marks hits on the level's control entity: the player takes
     // the control for the fight, as a person at the window has it. The
@@ -239,6 +242,9 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit)
     fight.combat_task = combat && combat->is_active();
     fight.mental_state = u32(brain->mental_state);
     fight.off_player = off_player(*body, *player);
+    const spatial_entity::sphere entry = player->placed();
+    const float dx = entry.center.x - player->xform.c.x, dz = entry.center.z - player->xform.c.z;
+    fight.entry_off = std::sqrt(dx * dx + dz * dz);
     return fight;
 }
 
@@ -280,7 +286,10 @@ bool print_demo_soldier_fight(const demo_soldier_fight& fight)
         return fight.hit_marks > 0;
     }
     if (fight.bursts > 0 && fight.hits == 0)
-        std::printf("demo_combat: demo_soldier_b's bullets never hurt the player in %u bursts\n", fight.bursts);
+        std::printf("demo_combat: demo_soldier_b's bullets never hurt the player in %u bursts (the fight %s the "
+                    "soldier's body on him, its collision form %s, his spatial entry %.2f m off him)\n",
+                    fight.bursts, fight.body_put_on ? "put" : "found a model and put no",
+                    fight.form_built ? "built" : "not built", double(fight.entry_off));
     return false;
 }
 

@@ -62,6 +62,13 @@ struct demo_soldier_fight {
     // The cartridges in the rifle as the player was placed: a rifle the
     // earlier steps loaded may fire before the body has turned.
     u32 ammo_at_meeting = 0;
+    // For a fight whose bullets never hurt the player: whether the player
+    // wore no model before the fight (so that it put the soldier's on),
+    // whether its collision form was built then, and how far (m) the
+    // centre its spatial entry was last placed at lay from him at the end.
+    bool body_put_on = false;
+    bool form_built = false;
+    float entry_off = 0;
     // At the fight's end, for one that did not come: the cartridges in
     // the rifle, whether the brain reloaded, held the player and ran its
     // common combat task, its mental state, and how far (rad) it faced off
@@ -94,7 +101,8 @@ demo_soldier_fight meet_demo_soldier_b(void (*frame)(), int frame_limit);
 // demo_soldier_b saw the player and fired N bursts (M hits), reloaded once"
 // and "demo_combat: the HUD marked soldier B's hits on the player (K
 // direction markers at most)" (true when K is not 0); else lines saying how far it came ("demo_combat:
-// demo_soldier_b's bullets never hurt the player in N bursts").
+// demo_soldier_b's bullets never hurt the player in N bursts (...)", with
+// what the player's body and its collision form were).
 bool print_demo_soldier_fight(const demo_soldier_fight& fight);
 
 } // namespace vfx

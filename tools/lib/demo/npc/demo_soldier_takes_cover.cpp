@@ -14,6 +14,8 @@
 #include "objects/base/human.h"
 #include "objects/entities/entities_core.h"
 #include "physics/world/hit_info.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -55,11 +57,28 @@ const ucover::cover* cover_taken(human_brain_unit& brain, const human& soldier, 
     return off <= in_cover_off ? held : nullptr;
 }
 
+// The game time (ms) the step gives the soldier at least: a cover search
+// that failed in the earlier steps keeps the brain from cover combat for
+// human_brain_unit::cover_find_retry_ms, and the run to the cover follows.
+// On a fast machine the frame limit alone ran out before that wait did.
+constexpr u32 take_cover_ms = human_brain_unit::cover_find_retry_ms + 20000;
+// The most frames, as a multiple of the limit, should the game time stand still.
+constexpr int frame_cap_factor = 20;
+
+// Frames while the step goes on: at least `frame_limit` and at least
+// take_cover_ms of game time from `start`, within the cap.
+bool step_goes_on(int i, int frame_limit, u32 start)
+{
+    const u32 elapsed = engine.timing().engine_time() - start;
+    return i < frame_limit * frame_cap_factor && (i < frame_limit || elapsed < take_cover_ms);
+}
+
 void fight_from_cover(void (*frame)(), int frame_limit, human_brain_unit& brain, human& soldier,
                       weapon_magazined& rifle, demo_take_cover& run)
 {
     u32 burst_end = rifle.next_burst_time;
-    for (int i = 0; i < frame_limit && soldier.is_alive() && run.bursts == 0; ++i) {
+    const u32 start = engine.timing().engine_time();
+    for (int i = 0; step_goes_on(i, frame_limit, start) && soldier.is_alive() && run.bursts == 0; ++i) {
         frame();
         const bool fighting = brain.tasks.cur_task() == brain.cover_combat_task();
         run.cover_combat_frames += fighting ? 1 : 0;

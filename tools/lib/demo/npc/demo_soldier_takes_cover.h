@@ -9,7 +9,9 @@
 // (game/npc/human/human_brain_cover.cpp) and commits it; then the soldier
 // is to run to it, enter it and fire from it. Done once its cover task
 // holds the cover with the soldier in it (within half a metre) and its
-// rifle began a burst there, or at the frame limit. Then the flag is put
+// rifle began a burst there, or at the frame limit once at least 30 s of
+// game time have passed (a cover search that failed earlier keeps the brain
+// from cover combat for 10 s). Then the flag is put
 // back and the cover let go. Bullets fly through the player meanwhile.
 // The soldier runs there at its class record's danger run speed (its brain
 // is in danger once hit); it walks nowhere else in a fight.

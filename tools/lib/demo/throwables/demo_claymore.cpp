@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "demo/throwables/demo_clear_way.h"
 #include "formats/static_data_writer.h"
 #include "game/throwables/bullets/bullet_server.h"
 #include "game/throwables/claymore/claymore.h"
@@ -44,6 +45,78 @@ bool shoot_until_it_blows(void (*frame)(), claymore& mine, uobject& shooter, int
     return false;
 }
 
+// Where the shots at the mine come from, off its middle (m): west, and up.
+constexpr float shot_back = 3, shot_up = 0.5f;
+// The mine lands this far ahead of the player's feet (m).
+constexpr float set_down_ahead = 0.3f;
+// The bundle probing the shots' way, from their start to short of the
+// mine's box, as wide as where it may come to rest.
+constexpr float shot_way_spread = 0.2f;
+constexpr float shot_way_short = 0.5f;
+// Where else the player sets the mine down (x, z) when dead bodies lie
+// in the shots' way from where it stands: open floor south of the hall's
+// middle, off the crates, the statue and the southwest corner's props.
+constexpr float set_down_spots[][2] = {{4, -12}, {12, -14}, {-4, -16}};
+
+bool shots_way_clear(const uobject& player)
+{
+    const _matrix& at = player.xform;
+    const _vec3<float> mine = {at.c.x + at.k.x * set_down_ahead, at.c.y, at.c.z + at.k.z * set_down_ahead};
+    const _vec3<float> from = {mine.x - shot_back, mine.y + shot_up, mine.z};
+    const _vec3<float> to = {mine.x - shot_way_short, mine.y + shot_up * shot_way_short / shot_back, mine.z};
+    return demo_way_clear(from, to, shot_way_spread, &player);
+}
+
+// The player where the step before left it when the shots' way from there
+// is free, else at the first free spot of set_down_spots, its heading
+// kept; true when it was moved.
+bool stand_where_the_shots_pass(uobject& player)
+{
+    if (shots_way_clear(player))
+        return false;
+    const _matrix stood = player.xform;
+    for (const auto& [x, z] : set_down_spots) {
+        _matrix spot = stood;
+        spot.c.x = x;
+        spot.c.z = z;
+        player.force_transform(spot, 0);
+        if (shots_way_clear(player))
+            return true;
+    }
+    player.force_transform(stood, 0);
+    return false;
+}
+
+// The mine set down from the player's hands, armed by its landing and
+// shot until it blows.
+void set_down_and_shoot(void (*frame)(), claymore& mine, uobject& player, int frame_limit, demo_claymore_result& result)
+{
+    const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(&mine));
+    // In the hands, activated; the end of its set-down motion sends it.
+    mine.fast_activate();
+    mine.on_animation_end(str_shared(), 0);
+    for (int i = 0; i < frame_limit && alive.get() && mine.parent.get(); ++i)
+        frame();
+    result.set_down = alive.get() && !mine.parent.get();
+    // Its landing on the floor arms it.
+    for (int i = 0; i < frame_limit && alive.get() && !(mine.trigger_form && mine.missile_state() == 0); ++i) {
+        result.health = mine.health;
+        result.pellets = mine.blast_pellets;
+        frame();
+    }
+    if (!alive.get())
+        return;
+    result.pellets = 0;
+    result.armed = mine.armed != 0 && mine.trigger_form;
+    result.missile_state = int(mine.missile_state());
+    result.height = mine.xform.c.y;
+    result.blew = shoot_until_it_blows(frame, mine, player, frame_limit);
+    for (int i = 0; i < frame_limit && alive.get() && mine.blast_pellets == 0; ++i)
+        frame();
+    if (alive.get())
+        result.pellets = mine.blast_pellets;
+}
+
 } // namespace
 
 void fire_at_claymore(claymore& mine, uobject& shooter)
@@ -57,9 +130,9 @@ void fire_at_claymore(claymore& mine, uobject& shooter)
     shot.fire_distance = shot.fire_distance_max = 50;
     shot.hit_type = hit_info::type_bullet;
     const _vec3<float> target = mine.placed().center;
-    const _vec3<float> from = {target.x - 3, target.y + 0.5f, target.z};
-    const float length = std::sqrt(9.0f + 0.25f);
-    g_level->bullets->add_bullet(from, {3 / length, -0.5f / length, 0}, shot, mine.record().cartridge,
+    const _vec3<float> from = {target.x - shot_back, target.y + shot_up, target.z};
+    const float length = std::sqrt(shot_back * shot_back + shot_up * shot_up);
+    g_level->bullets->add_bullet(from, {shot_back / length, -shot_up / length, 0}, shot, mine.record().cartridge,
                                  uobject::object_ref(&shooter), {}, 1, 1);
 }
 
@@ -139,30 +212,11 @@ demo_claymore_result demo_claymore_blast(void (*frame)(), int frame_limit)
         result.missing = !mine ? std::string("mine '") + demo_carried_claymore_name + "'" : "player";
         return result;
     }
-    const gtl::weak_ptr<uobject> alive(static_cast<uobject*>(mine));
-    // In the hands, activated; the end of its set-down motion sends it.
-    mine->fast_activate();
-    mine->on_animation_end(str_shared(), 0);
-    for (int i = 0; i < frame_limit && alive.get() && mine->parent.get(); ++i)
-        frame();
-    result.set_down = alive.get() && !mine->parent.get();
-    // Its landing on the floor arms it.
-    for (int i = 0; i < frame_limit && alive.get() && !(mine->trigger_form && mine->missile_state() == 0); ++i) {
-        result.health = mine->health;
-        result.pellets = mine->blast_pellets;
-        frame();
-    }
-    if (!alive.get())
-        return result;
-    result.pellets = 0;
-    result.armed = mine->armed != 0 && mine->trigger_form;
-    result.missile_state = int(mine->missile_state());
-    result.height = mine->xform.c.y;
-    result.blew = shoot_until_it_blows(frame, *mine, *player, frame_limit);
-    for (int i = 0; i < frame_limit && alive.get() && mine->blast_pellets == 0; ++i)
-        frame();
-    if (alive.get())
-        result.pellets = mine->blast_pellets;
+    const _matrix stood = player->xform;
+    const bool moved = stand_where_the_shots_pass(*player);
+    set_down_and_shoot(frame, *mine, *player, frame_limit, result);
+    if (moved)
+        player->force_transform(stood, 0);
     return result;
 }
 

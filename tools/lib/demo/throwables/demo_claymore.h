@@ -6,7 +6,9 @@
 // carries, and the demo's set-down and shot:
 //
 // demo_claymore_blast: the player sets the mine down (the end of the view
-// model's motion, as the hands report it), its landing arms it with its
+// model's motion, as the hands report it) where the step before left it,
+// or at a spot where the shots' way is free of the fights' dead when it is
+// not free there; its landing arms it with its
 // trigger, then the player shoots it (fire_at_claymore every few frames)
 // until it blows; a line (tools/demo_combat prints it and scripts/run.sh checks
 // it):  "demo_combat: the mine blew N pellets" (N the cartridge's

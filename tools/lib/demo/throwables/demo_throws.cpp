@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "demo/throwables/demo_clear_way.h"
 #include "demo/throwables/demo_grenade.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_owner.h"
@@ -194,20 +195,42 @@ void throw_grenade(void (*frame)(), int limit, cplayer& player, inventory& items
 }
 
 // The hall's west wall, and where the player throws at it from: the
-// wall's z is fixed, clear of the course by the wall (z -4..4), the knife's
-// spot (-6) and the hall's corners. The step before leaves the player
-// anywhere; left at the north wall (z 20) the charge stuck on that wall's
-// face at the corner, off the west wall.
+// wall's z is one of a few, clear of the course by the wall (z -4..4), the
+// knife's spot (-6), the hall's corners and the enemy body before the
+// southwest corner (-16, -10). The step before leaves the player anywhere;
+// left at the north wall (z 20) the charge stuck on that wall's face at
+// the corner, off the west wall. The watchmen's corner is by the first of
+// them: where a dead one lies in the way, the charge stuck in its body.
 constexpr float west_wall_x = -demo_floor_size / 2;
 constexpr float wall_throw_distance = 4;
-constexpr float wall_throw_z = -9;
+constexpr float wall_throw_zs[] = {-9, -13.5f, -16.5f, 12};
+// The bundle of rays probing the way: as wide as the charge's flight
+// (which comes down some 0.3 m on its way) and its box, from below the
+// eye to short of the wall's face.
+constexpr float throw_way_drop = 0.15f;
+constexpr float throw_way_spread = 0.4f;
+constexpr float throw_way_short = 0.3f;
 
-// The player `distance` before the west wall, looking at it.
-void face_the_west_wall(cplayer& player, float distance)
+// The first of the throw's z along the wall whose way from the player's
+// eye is free; the first of them when none is.
+float free_throw_z(const cplayer& player)
+{
+    const float height = player.eye_position().y - throw_way_drop;
+    for (float z : wall_throw_zs) {
+        const _vec3<float> from = {west_wall_x + wall_throw_distance, height, z};
+        const _vec3<float> to = {west_wall_x + throw_way_short, height, z};
+        if (demo_way_clear(from, to, throw_way_spread, &player))
+            return z;
+    }
+    return wall_throw_zs[0];
+}
+
+// The player `distance` before the west wall at `z`, looking at it.
+void face_the_west_wall(cplayer& player, float distance, float z)
 {
     _matrix place = player.xform;
     place.c.x = west_wall_x + distance;
-    place.c.z = wall_throw_z;
+    place.c.z = z;
     player.force_transform(place, 0);
     player.head_angles(0, -float(M_PI) / 2, 0);
 }
@@ -226,7 +249,7 @@ void throw_charge(void (*frame)(), int limit, cplayer& player, inventory& items,
     }
     const _matrix stood = player.xform;
     const _vec3<float> looked = player.head;
-    face_the_west_wall(player, wall_throw_distance);
+    face_the_west_wall(player, wall_throw_distance, free_throw_z(player));
     if (!fire_and_release(frame, *held, limit))
         return;
     // Thrown, it flies until it sticks; the inventory remembers it.

@@ -5,7 +5,8 @@
 // it lands and reaches soldier B and the ragdoll (the player, whose body
 // its blast would reach, takes cover in the hall's far corner while it
 // flies); then one of its two
-// remote charges, thrown at the hall's west wall from 4 m before it, which
+// remote charges, thrown at the hall's west wall from 4 m before it (where
+// the way there is free of the fights' dead), which
 // sticks on the wall and is set off by the slot's special use once the
 // player is back where it stood (the other in the hand is the detonator). The hands are stepped after each frame,
 // as the demo weapons are. A line each (tools/demo_combat prints them and
