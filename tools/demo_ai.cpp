@@ -147,6 +147,15 @@ bool report_graph(const ground::holder& graph)
     return shapes == graph.shapes().size() && shapes > 0 && obstacles == 1 && connections == 1;
 }
 
+// A scripted crate goes as an unloaded object goes: the graph forgets it
+// first, since the agents of its obstacle name it by a plain pointer that a
+// route search on a worker may follow until the next application step.
+void drop_crate(ground::holder& graph, gtl::intrusive_ptr<guard_body>& crate)
+{
+    graph.on_object_unload(crate.get());
+    crate.reset();
+}
+
 // The path's corners from the guard to the door; 0 when there is none.
 u32 path_corners(const ground::holder& graph, const guard_body& guard, const guard_brain& brain,
                  const ground::pos& from)
@@ -199,7 +208,7 @@ bool guard_round_the_crate(ground::holder& graph)
 
     brain.reset();
     guard.reset();
-    crate.reset();
+    drop_crate(graph, crate);
     const bool gone = vfx::demo_frames_until(
         [&] { return graph.npc_os->getNumberOfAgents() == level_agents && graph.static_thing_count() == 0; }, 20);
     if (!gone)
@@ -566,7 +575,7 @@ bool route_to_the_door(ground::holder& graph)
         std::printf("demo_ai: the guard's route to the door: goal %d, %u waypoints, %.2f m off the line\n", ok,
                     route.size(), widest);
     driver.clear_goal(0, 0);
-    crate.reset();
+    drop_crate(graph, crate);
     return round;
 }
 
@@ -912,7 +921,7 @@ int run()
     whole = vfx::print_demo_cover_fight(vfx::run_demo_cover_fight(1500)) && whole;
     whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;
     whole = vfx::print_demo_cover_search(vfx::run_demo_cover_search(300)) && whole;
-    whole = vfx::print_demo_squad_search(vfx::run_demo_squad_search(3000)) && whole;
+    whole = vfx::print_demo_squad_search(vfx::run_demo_squad_search(180000)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

@@ -140,8 +140,9 @@ TEST_F(ui_button_test, a_press_sets_the_dialog_result_and_calls_its_handler)
         EXPECT_EQ(button->r_on_key_press(c.action, c.key, 0, 0), c.consumed) << c.action << " " << c.key;
         EXPECT_EQ(button->menu()->dialog_result, c.consumed ? 7u : 0u);
         EXPECT_EQ(s_pressed, c.consumed ? button : nullptr);
-        if (c.consumed)
+        if (c.consumed) {
             EXPECT_EQ(s_arguments, "quit now");
+        }
     }
     button->menu()->menu_flags |= ui_button::page_flag_no_use_press;
     EXPECT_FALSE(button->r_on_key_press(35, 0, 0, 0)) << "the page takes no use press";

@@ -185,8 +185,9 @@ TEST_F(ui_icons, an_icon_flagged_for_it_sets_the_effect_parameters_before_each_d
         render.calls.clear();
         icon->draw(1.0f);
         EXPECT_EQ(render.calls, r.calls) << r.flags;
-        if (r.calls.size() > 1)
+        if (r.calls.size() > 1) {
             EXPECT_FLOAT_EQ(render.last.y, r.first) << "the rectangle's centre, or the variant's" << r.flags;
+        }
     }
     g_render = support::default_render;
 }

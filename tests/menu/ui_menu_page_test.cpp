@@ -170,8 +170,9 @@ TEST_F(menu_page, the_default_close_keys_follow_the_page_kind_and_flags)
         load({page_record("top", 0, 0x8), page_record(c.name, 0, c.flags, controls)});
         ui_menu* shown = page(c.name);
         ASSERT_TRUE(shown) << c.what;
-        if (c.as_child)
+        if (c.as_child) {
             ASSERT_TRUE(menus.show(str_shared("top"), {}));
+        }
         ASSERT_TRUE(menus.show(str_shared(c.name), {})) << c.what;
         shown->message_flag = c.message;
         if (c.buttons_hidden)

@@ -402,8 +402,9 @@ TEST(sound_output, to_s16_holds_rounds_or_truncates_and_counts_what_is_not_finit
         buffer.to_s16(out, c.channels, 4);
         for (u32 i = 0; i < 4 * c.channels; ++i)
             EXPECT_EQ(out[i], c.expected) << c.value << " on " << c.channels << " channels, sample " << i;
-        if (c.channels < 8)
+        if (c.channels < 8) {
             EXPECT_EQ(out[4 * c.channels], s16(0x5555)) << "only frames x channels written";
+        }
     }
 }
 

@@ -196,8 +196,9 @@ TEST_F(sound_selection, a_weight_of_zero_is_never_drawn_only_stepped_onto)
         const std::string second = pick(handle);
         // A draw on the used "c" steps (wrapping) to "a"; one on the used
         // "a" steps to "b".
-        if (first == "c")
+        if (first == "c") {
             EXPECT_EQ(second, "a");
+        }
         stepped_onto += second == "b" ? 1 : 0;
     }
     EXPECT_GT(stepped_onto, 0u);

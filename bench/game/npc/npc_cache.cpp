@@ -40,8 +40,8 @@ public:
             uskeleton::locator_def point;
             point.name = str_shared(names[id]);
             point.id = id;
-            data.locators.push_back(point);
-            data.locator_index.push_back({point.name, id});
+            (void)data.locators.push_back(point);
+            (void)data.locator_index.push_back({point.name, id});
         }
         std::sort(data.locator_index.begin(), data.locator_index.end(), uskeleton::pred_sort_nb());
     }

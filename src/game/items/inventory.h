@@ -524,7 +524,7 @@ public:
     // stack): the callback to call, the script block that asked (may be
     // null), the mask of the slots concerned.
     struct s_civil {
-        serializable_callback callback;
+        serializable_callback callback{};
         vs::block* block = nullptr;
         u32 civil = 0;
     };

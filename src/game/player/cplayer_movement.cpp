@@ -367,9 +367,13 @@ void simulate_accel_physic(cplayer& p, _vec3<float>& velocity, float dt)
     } else {
         p.move_speed = std::hypot(velocity.x, velocity.z);
     }
-    const float yaw = std::atan2(velocity.x, velocity.z);
-    if (std::fabs(yaw) >= 1e-7f)
-        p.move_yaw = yaw;
+    // At rest the last motion's direction stays (the animation's stop
+    // rule). A motion straight along +z has the angle 0 and still sets it:
+    // kept, the next frame's current velocity would be the new speed along
+    // the old direction, a sideways push as long as a whole frame's speed
+    // when a slow frame reaches the wanted speed at once.
+    if (std::hypot(velocity.x, velocity.z) >= 1e-7f)
+        p.move_yaw = std::atan2(velocity.x, velocity.z);
 }
 
 void process_after_physics(cplayer& p, u32 frame_start, u32& state, bool landed, float fall_speed, float impact,

@@ -60,7 +60,7 @@ inline std::string value_text(const ai_script_part& part, const ai_script_part::
         std::snprintf(text, sizeof text, "%u", v.as_u32());
         return text;
     case uskeleton::variant_string:
-        return "\"" + std::string(v.string().c_str()) + "\"";
+        return std::string("\"").append(v.string().c_str()).append("\"");
     case uskeleton::variant_bool:
         return v.as_bool() ? "true" : "false";
     case uskeleton::variant_pointer:

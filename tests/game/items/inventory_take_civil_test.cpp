@@ -214,8 +214,9 @@ TEST_F(player_takes, a_put_away_ends_when_the_hands_item_has_nothing_to_put_away
         EXPECT_TRUE(items().global_idle(0, 1)) << destroyed << ": the put-away ended";
         items().civil_mode(0, serializable_callback(), cplayer::civil_reason_ladder, false, 0, nullptr);
         settle();
-        if (!destroyed)
+        if (!destroyed) {
             EXPECT_EQ(rifle.current_state(), 0) << "drawn again";
+        }
         EXPECT_TRUE(items().global_idle(0, 1)) << destroyed;
         TearDown();
         guns.clear();

@@ -323,8 +323,9 @@ TEST_F(left_hand_fixture, a_flame_lit_before_the_left_hand_motion_ends_burns_on_
         ASSERT_NE(flame->hud_item(), nullptr) << "lit on a lent view model";
         for (int i = 0; i < frames_between; ++i)
             flame->update_state(33);
-        if (frames_between > 0)
+        if (frames_between > 0) {
             EXPECT_EQ(flame->hud_item(), nullptr) << "a hidden lighter holds no view model";
+        }
         flame->switch2_no_hud_idle();
         flame->update_state(33);
         const lighter_hud_item* view = shown_view(*flame);

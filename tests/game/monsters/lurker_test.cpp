@@ -263,8 +263,9 @@ TEST_F(lurker_brain, the_lookout_waits_a_shared_draw_and_stops_on_its_conditions
     const u32 expected = copy.draw() % 4000;
     ASSERT_EQ(start(ai::part_lurker_lookout), "running");
     EXPECT_EQ(brain->wait_timer, now() + expected) << "one draw of the brains' shared generator";
-    if (expected > 0)
+    if (expected > 0) {
         EXPECT_EQ(run(ai::part_lurker_lookout), "running");
+    }
     brain->preconds.set(ai::precond_heavy_damage);
     EXPECT_EQ(run(ai::part_lurker_lookout), "done") << "a heavy hit ends the wait";
 }
@@ -488,8 +489,9 @@ TEST_F(lurker_brain, the_script_follows_the_lair_the_flags_and_the_rolls)
         if (c.bit != ai::precond_invalid)
             brain->preconds.set(c.bit);
         brain->animation.lock_from.unlock(0);
-        if (c.locked_path)
+        if (c.locked_path) {
             ASSERT_TRUE(brain->animation.lock_from.lock(at(climb_b), object_ref(holder.get()), 0, false));
+        }
         urandom::game.seed = c.seed == 0 ? 10000u : c.seed;
         urandom::simple expected{urandom::game.seed};
         for (u32 i = 0; i < c.draws; ++i)
@@ -611,8 +613,9 @@ TEST_F(lurker_brain, the_save_state_keeps_the_lair_and_refuses_what_is_not_there
         brain->load_active(*again, 1);
         EXPECT_EQ(brain->lair.get(), c.lair.get());
         EXPECT_EQ(brain->lurker_state, c.state);
-        if (c.line)
+        if (c.line) {
             EXPECT_EQ(log.count(c.line), 1u);
+        }
     }
 }
 

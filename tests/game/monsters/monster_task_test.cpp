@@ -294,8 +294,9 @@ TEST_F(monster_task, a_step_blocked_by_the_enemy_or_another_body_goes_on_and_the
         brain->animation.movement_blocker = object_ref(c.blocker);
         EXPECT_EQ(brain->animation.move_calc(goal, 0.05f), c.result);
         ASSERT_EQ(member->handovers.size(), c.handovers);
-        if (c.handovers != 0)
+        if (c.handovers != 0) {
             EXPECT_EQ(member->handovers[0], "movement_blocked");
+        }
         EXPECT_EQ(brain->heavy_update_time, 0u);
     }
     body->npc_flags = base_npc_flag::scripted;

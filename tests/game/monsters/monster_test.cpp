@@ -743,8 +743,9 @@ TEST_F(monster_body, the_move_mode_is_saved_and_a_bad_one_loads_as_automatic)
         EXPECT_FALSE(in->failed());
         EXPECT_EQ(body->vs_mmode, c.loaded);
         EXPECT_EQ(log.count("saved move mode"), c.lines);
-        if (c.loaded == 2)
+        if (c.loaded == 2) {
             EXPECT_EQ(passive(), 1.0f) << "applied at once";
+        }
     }
 }
 

@@ -63,8 +63,9 @@ TEST_F(rat_fixture, it_breathes_while_nothing_else_plays)
         const u32 played = brain->voice.played;
         body->alive_noise(0.3f);
         EXPECT_EQ(brain->voice.played, played + (c.breathes ? 1 : 0));
-        if (c.breathes)
+        if (c.breathes) {
             EXPECT_STREQ(brain->voice.last_sound.c_str(), "breath_0");
+        }
     }
 }
 

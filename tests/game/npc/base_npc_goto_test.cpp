@@ -198,8 +198,9 @@ TEST_F(goto_target, the_ranges_and_types_shape_the_walk_to_an_entity)
         ASSERT_NE(walk, nullptr);
         EXPECT_EQ(walk->_data_0.as_u32(), r.walked_type) << "255 walks with type 4";
         const ai_script_part* path = first(ai::part_get_path_to_target);
-        if (r.arrival > 5)
+        if (r.arrival > 5) {
             EXPECT_EQ(path->_data_0.fp32(), -1.0f) << "no arrival speed for the search";
+        }
         EXPECT_EQ(running()->parts[running()->parts.size() - 3].code, ai::part_set_cover_route_mode);
         EXPECT_TRUE(running()->parts[running()->parts.size() - 1]._on_exit) << "the callbacks are cleared on exit";
     }

@@ -353,8 +353,9 @@ TEST_F(base_npc_state, a_script_loads_whole_up_to_the_lists_bound)
         support::log_capture log;
         EXPECT_EQ(load_state(body, saved_state(fields, 0x10)), c.read);
         EXPECT_EQ(bool(body.scripts[base_npc::motion_script]), c.read);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(body.scripts[base_npc::motion_script]->parts.size(), c.parts);
+        }
         EXPECT_EQ(log.has_error("a saved AI script 'long'"), !c.read);
     }
 }

@@ -494,8 +494,9 @@ TEST_F(human_leader_on_the_map, a_first_cover_is_found_only_for_an_end_cover_far
         EXPECT_FLOAT_EQ(task.end_cover.get()->position.x, c.end.x);
         const ucover::cover* first = task.beg_cover.get();
         EXPECT_EQ(first != nullptr, c.first);
-        if (first)
+        if (first) {
             EXPECT_FLOAT_EQ(first->position.z, 2.0f);
+        }
         task.stop_search();
         ucover_manager->unload_dynamic();
     }

@@ -67,8 +67,9 @@ TEST(net_human, the_angle_codes_and_their_decoding)
         body.base_npc::save_network(out, {0, 0, 0});
         ASSERT_EQ(out->size(), 8);
         const u8* wire = static_cast<const u8*>(out->begin());
-        if (std::fabs(c.yaw) != pi)
+        if (std::fabs(c.yaw) != pi) {
             EXPECT_EQ(wire[6], c.yaw_code);
+        }
         EXPECT_EQ(wire[7], c.pitch_code);
         u8 coded[8] = {0, 0, 0, 0, 0, 0, c.yaw_code, c.pitch_code};
         base_npc::network_params read;

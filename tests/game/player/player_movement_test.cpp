@@ -65,6 +65,17 @@ struct moving_player : ::testing::Test {
         pm::process_input(player, state, values);
         return state;
     }
+    // One frame of the rules up to the eased velocity, facing along
+    // `facing`'s forward axis.
+    void eased_frame(const _matrix& facing, _vec3<float>& velocity, float dt)
+    {
+        u32 state = player.state_real;
+        pm::process_input(player, state, values);
+        float jump = 0;
+        pm::process_state(player, player.state_real, state, velocity, jump, dt, facing, values);
+        pm::simulate_accel_physic(player, velocity, dt);
+        player.state_real = state;
+    }
 
     cplayer::static_params record = movement_record();
     test_player player;
@@ -143,12 +154,7 @@ TEST_F(moving_player, forward_eases_up_to_the_running_speed_along_the_facing)
     float dt = 1.0f / 60;
     _vec3<float> velocity = {0, 0, 0};
     for (int frame = 0; frame < 120; ++frame) {
-        u32 state = player.state_real;
-        pm::process_input(player, state, values);
-        float jump = 0;
-        pm::process_state(player, player.state_real, state, velocity, jump, dt, facing_x, values);
-        pm::simulate_accel_physic(player, velocity, dt);
-        player.state_real = state;
+        eased_frame(facing_x, velocity, dt);
         if (frame == 5) {
             EXPECT_NEAR(player.move_speed, 6 * 10.0f / 60, 1e-3f) << "10 m/s² for six frames";
         }
@@ -163,6 +169,35 @@ TEST_F(moving_player, forward_eases_up_to_the_running_speed_along_the_facing)
     pm::process_state(player, player.state_real, state, velocity, jump, dt, facing_x, values);
     EXPECT_EQ(state & ps::moving, 0u) << "forward and back cancel and are cleared";
     EXPECT_NEAR(std::hypot(velocity.x, velocity.z), 0, 1e-5f);
+}
+
+// Forward straight along +z after a strafe along +x has come to rest: the
+// motion's angle is 0 there, and it must still be the one the easing
+// carries on, at fast and at slow frames alike.
+TEST_F(moving_player, forward_along_z_after_a_stopped_strafe_goes_straight)
+{
+    for (const float dt : {1.0f / 60, 0.2f}) {
+        SCOPED_TRACE(dt);
+        player.move_speed = 0, player.move_yaw = 0;
+        const _matrix facing_z = m4f_identity;
+        _vec3<float> velocity = {0, 0, 0};
+        const auto frames = [&](u32 commands, float seconds) {
+            player.state_target = commands;
+            for (float t = 0; t < seconds; t += dt)
+                eased_frame(facing_z, velocity, dt);
+        };
+        frames(ps::right, 1);
+        frames(0, 1);
+        ASSERT_EQ(player.move_speed, 0.0f) << "the strafe has come to rest";
+        EXPECT_NEAR(player.move_yaw, pi / 2, 1e-4f) << "at rest the strafe's direction stays";
+        for (float t = 0; t < 1; t += dt) {
+            frames(ps::forward, dt);
+            EXPECT_NEAR(velocity.x, 0, 1e-4f) << "no push along the strafe's old direction";
+            EXPECT_GT(velocity.z, 0);
+        }
+        EXPECT_NEAR(velocity.z, 6, 1e-3f);
+        EXPECT_NEAR(player.move_yaw, 0, 1e-6f);
+    }
 }
 
 TEST_F(moving_player, a_fall_lands_softly_then_the_landing_ends_and_the_latch_holds)

@@ -59,7 +59,7 @@ std::string applied(const vfx::net::event_world& world)
     for (const std::vector<u16>& made : world.clones) {
         out += "clone";
         for (u16 id : made)
-            out += " " + std::to_string(id);
+            out.append(" ").append(std::to_string(id));
         out += "\n";
     }
     for (const std::string& line : world.signals)

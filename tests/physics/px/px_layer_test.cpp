@@ -290,9 +290,10 @@ TEST_F(px_layer, a_swept_box_thrown_onto_large_triangles_rests_on_them_wherever_
                     // goes over the wall (it may swing over it), never
                     // through it.
                     const vec3 from = (was.min + was.max) * 0.5f, to = (is.min + is.max) * 0.5f;
-                    if (r.at_wall && from.x < 10 && to.x >= 10)
+                    if (r.at_wall && from.x < 10 && to.x >= 10) {
                         EXPECT_GT(from.y + (to.y - from.y) * (10 - from.x) / (to.x - from.x), 1.1f)
                             << "went through the wall at " << t << " s";
+                    }
                     was = is;
                 }
                 const bounds3 rests = grenade->world_bounds(1);

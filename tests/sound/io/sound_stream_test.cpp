@@ -402,8 +402,9 @@ TEST_F(damaged_sounds, a_hole_or_a_cut_ends_its_block_in_silence_and_the_voice_p
         const u32 blocks = play(played.get());
         EXPECT_EQ(blocks, (44100 + mix_frames - 1) / mix_frames) << name;
         EXPECT_TRUE(voice.finished()) << name;
-        if (std::string(name) == "hole")
+        if (std::string(name) == "hole") {
             EXPECT_TRUE(log.has("hole: error/hole in data (OV_HOLE)"));
+        }
     }
 }
 

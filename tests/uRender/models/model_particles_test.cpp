@@ -258,12 +258,15 @@ TEST_F(particle_model, draw_records_the_constants_then_batches_of_4096_of_the_li
         }
         EXPECT_EQ(constants, (std::vector<std::string>{"54", "55", "53", "56", "57", "58", "59"}));
         for (const std::string& call : on.device.calls) {
-            if (call.rfind("cvar_set_vector 53", 0) == 0)
+            if (call.rfind("cvar_set_vector 53", 0) == 0) {
                 EXPECT_EQ(call.substr(call.size() - 4), " 2.5") << "the largest size";
-            if (call.rfind("cvar_set_vector 56", 0) == 0)
+            }
+            if (call.rfind("cvar_set_vector 56", 0) == 0) {
                 EXPECT_EQ(call, "cvar_set_vector 56 0.125 -0.5 8 16") << "a flipped v, 8 columns, 16 frames";
-            if (call.rfind("cvar_set_vector 59", 0) == 0)
+            }
+            if (call.rfind("cvar_set_vector 59", 0) == 0) {
                 EXPECT_EQ(call, "cvar_set_vector 59 0 -0 1 7") << "the still direction and the shader value";
+            }
         }
     }
 }

@@ -346,8 +346,9 @@ TEST_F(entity_actions, the_cover_mover_takes_an_entity_else_the_evaluators_cover
         SCOPED_TRACE(r.what);
         mover.xform.c = {2.3f, 0, 0, 1};
         gtl::weak_ptr<ucover::cover> near = ucover_manager->find(1);
-        if (r.taken)
+        if (r.taken) {
             ASSERT_TRUE(near.get()->try_lock(gtl::weak_ptr<uobject>(&other)));
+        }
         vfx::move_cover_record record;
         record.max_distance = r.max_distance;
         auto& move = block<vs::action_move_cover>(vfx::move_cover_block(record));

@@ -51,14 +51,16 @@ TEST(trigger_bullet_ex, records_of_each_version_read_and_save_in_the_newest_form
         EXPECT_TRUE(load(trigger, settings)) << r.version;
         ASSERT_EQ(trigger.get_objects_count(), r.count) << r.version;
         EXPECT_EQ(trigger.get_selected_object(), 1u);
-        if (r.count > 1)
+        if (r.count > 1) {
             EXPECT_EQ(trigger.objects[1].reserved, r.reserved_of_second) << r.version;
+        }
 
         vs::trigger_bullet_ex back;
         world_triggers::copy_through(trigger, back, false);
         EXPECT_EQ(back.get_objects_count(), r.count);
-        if (r.count > 1)
+        if (r.count > 1) {
             EXPECT_EQ(back.objects[1].reserved, r.reserved_of_second);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 // "caption" inside the section "__edit", then five one-byte booleans and the
 // float "usage_distance".
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -182,8 +183,10 @@ struct npc_class_fields {
     // limbs' bones ("bone_foot_left", "bone_foot_right", "bone_hand_left",
     // "bone_hand_right"); empty when not given.
     u32 footsteps_min_interval = 0;
-    std::string events[8];
-    std::string limb_bones[4];
+    // std::array, not a plain array: GCC 12 rejects the `= {}` arguments
+    // of a record whose plain array of strings has a default initializer.
+    std::array<std::string, 8> events{};
+    std::array<std::string, 4> limb_bones{};
     float fall_snd_min_impulse = 0, fall_snd_max_impulse = 0;
     // "walk_slowly_speed" .. "sprint_speed" (m/s), by animation state.
     _vec3<float> speeds[5] = {};

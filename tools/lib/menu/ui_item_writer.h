@@ -33,7 +33,7 @@ struct ui_item_record {
     std::string texture;
     // The interface shader every item the game draws names.
     std::string shader = "ui";
-    std::string technique;
+    std::string technique{};
     _vec4<s32> texture_rect{0, 0, 0, 0};
     _vec4<s32> window_rect{0, 0, 0, 0};
     u32 color = 0xFFFFFFFFu;

@@ -835,9 +835,10 @@ TEST(transition_rules, every_phase_combination_stays_within_the_tables)
                                     ASSERT_TRUE(in(r.real_gasmask, {transition_result::keep, 255})) << where;
                                     ASSERT_TRUE(in(r.real_charger, {transition_result::keep, 255})) << where;
                                     const bool valid_hands = item == inventory_player::no_kind ? action == 255 : true;
-                                    if (valid_hands)
+                                    if (valid_hands) {
                                         ASSERT_TRUE(next.item != inventory_player::no_kind || next.action == 255)
                                             << where;
+                                    }
                                     ++checked;
                                 }
     EXPECT_GT(checked, 0u);

@@ -305,8 +305,9 @@ TEST(map_pointer, the_target_is_the_way_heading_less_the_camera_heading_within_h
         SCOPED_TRACE(testing::Message() << c.camera[0] << "," << c.camera[1] << " to " << c.way[0] << "," << c.way[1]);
         EXPECT_NEAR(std::fabs(map_pointer::target_angle(c.camera[0], c.camera[1], c.way[0], c.way[1])),
                     std::fabs(c.angle), 1e-5f);
-        if (std::fabs(c.angle) < pi - 1e-3f)
+        if (std::fabs(c.angle) < pi - 1e-3f) {
             EXPECT_NEAR(map_pointer::target_angle(c.camera[0], c.camera[1], c.way[0], c.way[1]), c.angle, 1e-5f);
+        }
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(context_menu_test, the_record_fills_entries_by_index_and_keeps_at_most_25
     // 300 records: the first 255 kept, one line.
     vfx::context_menu_record many;
     for (u32 i = 0; i < 300; ++i)
-        many.items.push_back({u8(i % 256), "t", "k" + std::to_string(i)});
+        many.items.push_back({u8(i % 256), "t", std::string("k").append(std::to_string(i))});
     support::log_capture log;
     context_menu big;
     ASSERT_TRUE(trade_doubles::load_written(big, [&](u_archive& out) { vfx::write_context_menu(out, many); }));

@@ -93,8 +93,9 @@ TEST_F(monster_turn_engine, the_dark_turns_to_a_player_at_its_side_or_behind_it_
     for (const auto& place : places) {
         SCOPED_TRACE(place.where);
         stand_beside(*player, *dark, place.side, place.ahead);
-        if (place.then_side == 0)
+        if (place.then_side == 0) {
             ASSERT_LT(facing_cos(*dark, player->xform.c), monster_brain_unit::bite_dot) << "out of its bite";
+        }
         ASSERT_TRUE(within_frames(600, [&] { return !brain->memory_job_in_flight() && brain->enemy.get() == player; }))
             << "the dark never held the player";
         if (place.then_side != 0) {

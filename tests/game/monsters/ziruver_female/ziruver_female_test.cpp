@@ -218,8 +218,9 @@ TEST_F(female, wall_dir_follows_the_state_and_is_1000_exactly_on_the_ceiling)
     for (const auto& c : cases) {
         float value = 0;
         EXPECT_EQ(zf::wall_dir_of(c.state, value), c.written) << c.state;
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(value, c.value) << c.state;
+        }
     }
     ASSERT_TRUE(load({{0, 0, 0.5f, wall}}));
     brain->_state = zf::enf_walls_x;

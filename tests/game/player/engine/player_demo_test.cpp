@@ -1002,20 +1002,29 @@ TEST_F(player_demo, a_bullet_at_the_players_eyes_hurts_him_unless_his_fly_by_dra
         const char* name;
         bool hits;
     } cases[] = {{"a draw at the share or above", true}, {"a draw below the share", false}};
+    // The hall's soldiers fight the player meanwhile: a shot of theirs that
+    // reached him drew as well (the seed went on more than one step), and
+    // the case is fired again.
+    constexpr int tries = 4;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        player->health = 1;
-        const u32 seed = seed_drawing(c.hits, share);
-        player->flyby_random.seed = seed;
-        // Where an NPC sees the player's eyes: at the first eye's height.
-        const float eye = base_npc_cameras::eye_height(*player);
-        ASSERT_GT(eye, 1.0f);
-        const _vec3<float> from = {stand.x, stand.y + eye, stand.z - 4};
-        gun->fire_bullet(from, {0, 0, 1}, 0, ammo->cartridge(), params, gtl::weak_ptr<uobject>(gun),
-                         gtl::weak_ptr<uobject>(gun), false, true, false);
-        EXPECT_TRUE(support::frames_until([] { return g_level->bullets->pending_count() == 0; }, 200));
-        support::frames(2);
-        EXPECT_NE(player->flyby_random.seed, seed) << "the bullet reached the player and drew";
+        bool alone = false;
+        for (int attempt = 0; attempt < tries && !alone; ++attempt) {
+            player->health = 1;
+            const u32 seed = seed_drawing(c.hits, share);
+            player->flyby_random.seed = seed;
+            // Where an NPC sees the player's eyes: at the first eye's height.
+            const float eye = base_npc_cameras::eye_height(*player);
+            ASSERT_GT(eye, 1.0f);
+            const _vec3<float> from = {stand.x, stand.y + eye, stand.z - 4};
+            gun->fire_bullet(from, {0, 0, 1}, 0, ammo->cartridge(), params, gtl::weak_ptr<uobject>(gun),
+                             gtl::weak_ptr<uobject>(gun), false, true, false);
+            EXPECT_TRUE(support::frames_until([] { return g_level->bullets->pending_count() == 0; }, 200));
+            support::frames(2);
+            ASSERT_NE(player->flyby_random.seed, seed) << "the bullet reached the player and drew";
+            alone = player->flyby_random.seed == urandom::simple::step(seed);
+        }
+        ASSERT_TRUE(alone) << "other shots reached the player in all " << tries << " tries";
         if (c.hits)
             EXPECT_LT(player->health, 1.0f);
         else

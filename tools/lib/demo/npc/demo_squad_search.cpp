@@ -16,6 +16,8 @@
 #include "game/npc/human/human_brain_unit.h"
 #include "level/demo/demo_squad.h"
 #include "objects/base/human.h"
+#include "vEdiroz/engine/cengine.h"
+#include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
 
 namespace vfx {
@@ -25,6 +27,12 @@ namespace {
 // How near the leader comes to each cover: it sets out 1.6 m from the
 // start cover and walks into the end cover.
 constexpr float start_reach = 2.5f, end_reach = 1.0f;
+// A demo frame lasts at least 20 ms (demo_frame), and a running game's
+// clock moves with the frame: a bound in game time is reached within this
+// many frames per second of it unless the game stands paused.
+constexpr u32 most_frames_per_second = 50;
+
+u32 game_ms() { return engine.timing().engine_time(); }
 
 std::atomic<int> s_begins{0}, s_ends{0};
 
@@ -95,6 +103,8 @@ void watch(demo_squad_search& run, const searcher (&squad)[2])
         const searcher& other = squad[1 - i];
         run.leader = i;
         run.leader_role = role;
+        run.leader_script = u32(squad[i].task->current_scr());
+        run.leader_part = squad[i].task->part_index();
         run.follower_role = std::max(run.follower_role, other.task->role());
         run.start_gap = std::min(run.start_gap, distance_to(*squad[i].body, cover_files::demo_side_room_covers[0]));
         run.end_gap = std::min(run.end_gap, distance_to(*squad[i].body, cover_files::demo_side_room_covers[1]));
@@ -107,7 +117,7 @@ void watch(demo_squad_search& run, const searcher (&squad)[2])
 
 } // namespace
 
-demo_squad_search run_demo_squad_search(int frame_limit)
+demo_squad_search run_demo_squad_search(u32 game_ms_limit)
 {
     demo_squad_search run;
     const searcher squad[2] = {searcher_named(demo_searcher_a_name), searcher_named(demo_searcher_b_name)};
@@ -122,12 +132,19 @@ demo_squad_search run_demo_squad_search(int frame_limit)
     for (const searcher& s : squad)
         keep_post(*s.brain, *s.body);
     hear_the_shot(squad[0], *player);
+    // The search takes its time in game time (the squad's waits, the
+    // leader's slow walk), which a slow machine spreads over fewer, longer
+    // frames or a fast one over more: the bound is the game's clock.
+    const u32 start = game_ms();
+    const int frame_guard = int(game_ms_limit / 1000 * most_frames_per_second);
     (void)demo_frames_until(
         [&] {
             watch(run, squad);
-            return s_ends.load() > 0;
+            ++run.frames;
+            run.waited_ms = game_ms() - start;
+            return s_ends.load() > 0 || run.waited_ms >= game_ms_limit;
         },
-        frame_limit);
+        frame_guard);
     run.begins = s_begins.load();
     run.ends = s_ends.load();
     return run;
@@ -154,6 +171,10 @@ bool print_demo_squad_search(const demo_squad_search& run)
                     run.follower_role, run.trailed ? 1 : 0, run.follower_gap);
     std::printf("demo_ai: search: the graph echoed \"%s\" %d time(s), \"%s\" %d time(s)\n", demo_search_begins,
                 run.begins, demo_search_ends, run.ends);
+    if (run.ends == 0)
+        std::printf("demo_ai: search: no end in %.1f s of game time (%d frames); the leader was last at part %u of "
+                    "script %u\n",
+                    float(run.waited_ms) / 1000.0f, run.frames, run.leader_part, run.leader_script);
     return led && followed && run.begins > 0 && run.ends > 0;
 }
 

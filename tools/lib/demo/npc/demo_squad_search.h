@@ -28,9 +28,16 @@ struct demo_squad_search {
     // trailed.
     bool trailed = false;
     int begins = 0, ends = 0;
+    // The leader's script and part when last seen leading, and how long
+    // the stage watched (game ms, frames): what a search that did not end
+    // was waiting for.
+    u32 leader_script = 0, leader_part = 0;
+    u32 waited_ms = 0;
+    int frames = 0;
 };
 
-demo_squad_search run_demo_squad_search(int frame_limit);
+// Watches until the search ends or `game_ms_limit` ms of game time passed.
+demo_squad_search run_demo_squad_search(u32 game_ms_limit);
 // "demo_ai: search: ..." lines (and true), or what went amiss.
 bool print_demo_squad_search(const demo_squad_search& run);
 
