@@ -53,15 +53,11 @@ s16 grid_cell(float coordinate)
 
 // The index order, (a, b) both signed: with a taken unsigned the cells
 // of negative a would sort after the positive ones, and a search whose
-// range crosses a = 0 would start past the covers it should find.
-s32 grid_key(s16 a, s16 b)
-{
-    return s32(a) * 65536 + b;
-}
-
+// range crosses a = 0 would start past the covers it should find. Compared
+// field by field: a file's cells may be anything, the least included.
 bool index_before(const ucover::hcc_index_entry& x, const ucover::hcc_index_entry& y)
 {
-    return grid_key(x.a, x.b) < grid_key(y.a, y.b);
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
 }
 
 } // namespace

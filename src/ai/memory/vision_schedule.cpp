@@ -229,10 +229,10 @@ bool visual_memory_manager::try_raycast()
 
 namespace {
 
-u32 divisor_of(const vision_parameters& p)
+u32 divisor_of(u32 raycast_divisor)
 {
     // A divisor of 0 would divide by zero: it counts as 1.
-    return p.raycast_divisor ? p.raycast_divisor : 1;
+    return raycast_divisor ? raycast_divisor : 1;
 }
 
 u32 jitter(u32& seed)
@@ -249,11 +249,13 @@ void visual_memory_manager::do_frustum()
         return;
     last_frame = frame;
     post_pass(&visual_memory_manager::frustum_mt);
-    const u32 now = memory_now(), t = parameters.min_update_time;
+    const pass_view v = view_for_pass();
+    const u32 now = memory_now(), t = v.min_update_time;
     frustum_interval = std::max(t, 200u) - 199 + jitter(schedule_random);
     set_due_time(next_frustum_time, unscheduled);
-    set_due_time(next_raycast_time, later(now, std::min(std::min(t + 200, frustum_interval) / divisor_of(parameters) + 200,
-                                                        raycast_interval)));
+    set_due_time(next_raycast_time,
+                 later(now, std::min(std::min(t + 200, frustum_interval) / divisor_of(v.raycast_divisor) + 200,
+                                     raycast_interval)));
 }
 
 void visual_memory_manager::do_raycast()
@@ -263,8 +265,9 @@ void visual_memory_manager::do_raycast()
         return;
     last_frame = frame;
     post_pass(&visual_memory_manager::raycasts_mt);
-    const u32 now = memory_now(), t = parameters.min_update_time;
-    const u32 q = t / divisor_of(parameters);
+    const pass_view v = view_for_pass();
+    const u32 now = memory_now(), t = v.min_update_time;
+    const u32 q = t / divisor_of(v.raycast_divisor);
     raycast_interval = std::max(q, 200u) - 199 + jitter(schedule_random);
     set_due_time(next_frustum_time, later(now, std::min(t + 200, frustum_interval)));
     set_due_time(next_raycast_time, unscheduled);
@@ -277,7 +280,7 @@ u32 visual_memory_manager::check_next_times()
     const u32 b = std::min(parameters.min_update_time + 200, frustum_interval);
     if (next_frustum_time != unscheduled && u64(now) + b < next_frustum_time)
         set_due_time(next_frustum_time, now + b);
-    const u32 c = std::min(b / divisor_of(parameters) + 200, raycast_interval);
+    const u32 c = std::min(b / divisor_of(parameters.raycast_divisor) + 200, raycast_interval);
     if (next_raycast_time != unscheduled && u64(now) + c < next_raycast_time)
         set_due_time(next_raycast_time, now + c);
     return c;
@@ -291,7 +294,7 @@ u32 visual_memory_manager::calc_next_frustum_time() const
 u32 visual_memory_manager::calc_next_raycast_time() const
 {
     const u32 b = std::min(parameters.min_update_time + 200, frustum_interval);
-    return memory_now() + std::min(b / divisor_of(parameters) + 200, raycast_interval);
+    return memory_now() + std::min(b / divisor_of(parameters.raycast_divisor) + 200, raycast_interval);
 }
 
 // ---- the pass jobs -----------------------------------------------------------------

@@ -106,8 +106,9 @@ void visual_memory_manager::take_view()
     self->physics_box(box);
     viewer_size = std::max(box.max.x - box.min.x, box.max.z - box.min.z);
     threading::scoped_lock hold(m_view_lock);
-    m_pass_view = {m_view_position, m_view_direction,        viewer_size,          parameters.range,
-                   parameters.bwd_range, parameters.fov, parameters.extra_rays};
+    m_pass_view = {m_view_position,      m_view_direction, viewer_size,
+                   parameters.range,     parameters.bwd_range, parameters.fov,
+                   parameters.extra_rays, parameters.min_update_time, parameters.raycast_divisor};
 }
 
 void visual_memory_manager::lapse_lists(u32 now)

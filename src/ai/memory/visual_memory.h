@@ -104,7 +104,8 @@ public:
     bool try_frustum();
     bool try_raycast();
     // Start one pass (at most one per manager and frame) and schedule the
-    // other kind; under queue_lock.
+    // other kind; under queue_lock, with the waits of the view the last
+    // update published (view_for_pass, under the view lock inside it).
     void do_frustum();
     void do_raycast();
     // The jobs' bodies, under work_lock while bound.
@@ -255,13 +256,18 @@ private:
                      const _vec3<float>& point, const _vec3<float>* real, u32 until, u32 now);
     float highest_level() const;
 
-    // The view as the last update took it, for the pass jobs.
+    // The view as the last update took it, for the pass jobs, and the two
+    // parameters the schedule reads: another brain's thread serves this
+    // manager's passes (try_frustum) while this brain may change the
+    // parameters in force.
     struct pass_view {
         _vec3<float> eye = {0, 0, 0};
         _vec3<float> direction = {0, 0, 1};
         float size = 0;
         float range = 0, bwd_range = 0, fov = 0;
         u32 extra_rays = 1;
+        u32 min_update_time = 0;
+        u32 raycast_divisor = 4;
     };
     pass_view view_for_pass() const;
     // Written by the memory job (take_view), read by the brain between jobs.

@@ -22,6 +22,19 @@ gtl::intrusive_ptr<urender::model> make_model(const str_shared& name)
     return g_render->model_create(name, nullptr, model_options_plain);
 }
 
+// The entry's sphere is made from the model's box, while an update only
+// re-makes it when the kind's sphere moved past its thresholds from the
+// saved record: a new model of about the same bounding-sphere radius would
+// leave the old box's sphere in the database, and rays through the new
+// body's upper part would never find the object. The sphere is made now
+// and the record dropped, so that the next update also places it anew.
+void refresh_entry_for_model(uobject& object)
+{
+    object.spatial_invalidate_saved();
+    if (object.registered())
+        object.spatial_move();
+}
+
 } // namespace
 
 uskeleton::skeleton* uobject::skeleton() const
@@ -100,6 +113,7 @@ void uobject::swap_model(const str_shared& name)
     // it is bound to the object as a new model is.
     on_create_model(model);
     refresh_scale();
+    refresh_entry_for_model(*this);
     update_once();
 }
 
@@ -116,6 +130,7 @@ void uobject::replace_model(const str_shared& name)
         model = fresh;
     }
     on_create_model();
+    refresh_entry_for_model(*this);
 }
 
 void uobject::refresh_scale()

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -204,6 +206,27 @@ TEST_F(covers, the_nearest_human_combat_cover_is_found_across_the_grid_origin)
         EXPECT_FALSE(table().find_corresponding_hcc(at(2), own)) << "cover 2 has no record";
         EXPECT_TRUE(table().find_corresponding_hcc(at(3), own));
     }
+}
+
+// A damaged file may hold the least cell there is; it sorts first and the
+// searches round the origin still find their covers.
+TEST_F(covers, index_cells_at_the_least_value_sort_first)
+{
+    level_spec level = cover_files::row_level(4, 0);
+    level.covers[0].position[0] = -2;
+    level.covers[0].position[2] = -1;
+    ASSERT_TRUE(load(level));
+    std::vector<u8> file = cover_files::human_combat_file(level, {0, 3}, 8, 1);
+    const size_t last_entry = file.size() - 1 - sizeof(ucover::hcc_index_entry);
+    const s16 least = -32768;
+    std::memcpy(&file[last_entry + offsetof(ucover::hcc_index_entry, a)], &least, sizeof least);
+    std::memcpy(&file[last_entry + offsetof(ucover::hcc_index_entry, b)], &least, sizeof least);
+    load_combat(file);
+    ASSERT_EQ(table().hcc_index.size(), 2u);
+    EXPECT_EQ(table().hcc_index[0].a, least);
+    gtl::weak_ptr<ucover::cover> found, combat;
+    EXPECT_TRUE(table().find_nearest_hcc({-2, 0, -1}, 5, 2, found, combat));
+    EXPECT_EQ(found.get(), &table().covers[0]);
 }
 
 // Saved without owners, deadlines come back cleared; a save of more covers

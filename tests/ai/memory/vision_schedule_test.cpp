@@ -143,6 +143,9 @@ TEST_F(vision_schedule_test, the_intervals_follow_the_update_time_and_the_diviso
     npc_sight a;
     a.visual.parameters.min_update_time = 1000;
     a.visual.parameters.raycast_divisor = 4;
+    // The passes read the parameters as the memory's update publishes them.
+    u_hvector<serializable_callback, 2> callbacks;
+    (void)a.visual.update(0, callbacks, 0);
     for (int i = 0; i < 20; ++i) {
         a.visual.last_frame = visual_memory_manager::unscheduled;
         {

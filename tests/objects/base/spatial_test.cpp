@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,41 @@ TEST_F(spatial, a_model_gives_the_sphere_and_the_world_box)
     ASSERT_TRUE(t->spatial_bounding_box(box));
     EXPECT_EQ(box.min.x, 8);
     EXPECT_EQ(box.max.x, 12);
+}
+
+// The test models have a 0.5 m bounding sphere and a box of half-side 0.5:
+// their sphere's radius is the bodiless object's, so no update notices the
+// change, while the entry's sphere goes round the box's corners. A ray 0.6
+// m above the middle passes the old entry and meets the new one.
+TEST_F(spatial, a_new_model_gives_the_entry_its_sphere_at_once)
+{
+    const float corner = std::sqrt(3.0f) * 0.5f;
+    const _vec3<float> origin = {-5, 0.6f, 0}, along_x = {1, 0, 0};
+    for (const bool swap : {false, true}) {
+        counting_database db;
+        g_spatial_space = &db;
+        thing_ptr t = make();
+        t->spatial_register();
+        t->spatial_update(0.1f, 0.5f);
+        ASSERT_EQ(t->entry().placed().radius, 0.5f);
+        if (swap)
+            t->swap_model(str_shared("body"));
+        else
+            t->replace_model(str_shared("body"));
+        EXPECT_NEAR(t->entry().placed().radius, corner, 1e-5f) << swap;
+        t->spatial_update(0.1f, 0.5f);
+        db.commit();
+        EXPECT_NEAR(t->entry().placed().radius, corner, 1e-5f) << swap;
+        bool met = false;
+        struct meet {
+            bool* met;
+            bool take(uspatial::entity*) { return *met = true; }
+        } seen{&met};
+        db.q_ray(fastdelegate::MakeDelegate<&meet::take>(&seen), 0, 0, origin, along_x, 10);
+        EXPECT_TRUE(met) << (swap ? "swap_model" : "replace_model");
+        t->spatial_unregister(0);
+        g_spatial_space = &database;
+    }
 }
 
 TEST_F(spatial, six_still_updates_make_an_object_sleep_and_movement_wakes_it)

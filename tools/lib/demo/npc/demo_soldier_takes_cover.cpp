@@ -127,6 +127,12 @@ demo_take_cover demo_soldier_b_takes_cover(void (*frame)(), int frame_limit)
     fight_from_cover(frame, frame_limit, *brain, *soldier, *rifle, run);
     run.hit = soldier->health < health;
     run.mental_state = brain->mental_state;
+    const _vec3<float> at = {soldier->xform.c.x, soldier->xform.c.y, soldier->xform.c.z};
+    const auto apart = [&at](const _vec3<float>& p) {
+        return std::sqrt((p.x - at.x) * (p.x - at.x) + (p.z - at.z) * (p.z - at.z));
+    };
+    run.to_enemy_pos = apart(brain->enemy_pos);
+    run.to_player = apart({player->xform.c.x, player->xform.c.y, player->xform.c.z});
     run.combat_cover = brain->preconds.test(ai::precond_combat_cover);
     const base_task* current = brain->tasks.cur_task();
     run.task_at_end = current ? current->debug_info() : "none";
@@ -152,9 +158,11 @@ bool print_demo_take_cover(const demo_take_cover& run)
         return false;
     }
     std::printf("demo_combat: demo_soldier_b did not fight from a cover: %s, cover %u (%.2f m off), %u bursts from "
-                "it, cover combat current %u frames, mental state %u, the task at the end '%s', covers %s\n",
+                "it, cover combat current %u frames, mental state %u, the task at the end '%s', covers %s; %.1f m "
+                "from where its brain placed the enemy, %.1f m from the player\n",
                 run.hit ? "hit" : "not hit", unsigned(run.cover), double(run.off), run.bursts, run.cover_combat_frames,
-                run.mental_state, run.task_at_end.c_str(), run.combat_cover ? "chosen" : "not chosen");
+                run.mental_state, run.task_at_end.c_str(), run.combat_cover ? "chosen" : "not chosen",
+                double(run.to_enemy_pos), double(run.to_player));
     return false;
 }
 

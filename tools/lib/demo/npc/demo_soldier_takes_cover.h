@@ -48,6 +48,9 @@ struct demo_take_cover {
     // whether the combat check chose covers then.
     u32 cover_combat_frames = 0;
     u32 mental_state = 0;
+    // How far the soldier stood from where its brain placed its enemy and
+    // from the player himself at the end (m).
+    float to_enemy_pos = -1, to_player = -1;
     std::string task_at_end;
     bool combat_cover = false;
 };
