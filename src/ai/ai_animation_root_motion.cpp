@@ -210,8 +210,10 @@ void ai_animation::process_ideal(u32 dt_ms, _matrix& m, const _vector& t, const 
     }
     if (absolute && attached())
         return;
-    ideal_move::process_ideal(m, steer, absolute ? 0 : 1, gtl::weak_ptr<uobject>(static_cast<uobject*>(npc)),
-                              control);
+    // `m` is already the world placement (a relative movement was applied
+    // to the body's matrix): only an absolute one is the local form that
+    // the bend takes from the body's own placement.
+    ideal_move::process_ideal(m, steer, absolute, gtl::weak_ptr<uobject>(static_cast<uobject*>(npc)), control);
     const u32 now = engine_now();
     steered_until = now > 0xFFFFFFFF - steered_for_ms ? 0xFFFFFFFF : now + steered_for_ms;
 }

@@ -46,6 +46,28 @@ TEST_F(root_motion, the_graphs_root_movement_moves_the_body_and_an_empty_interva
     EXPECT_EQ(driver().automove_speed(0.5f), 0);
 }
 
+// A relative root movement is already the body's world placement when its
+// move ideal bends it: the bend leads from there toward the target, never
+// toward the world's origin, where the movement's own local keys lie.
+TEST_F(root_motion, a_relative_movement_is_bent_from_where_the_body_stands_toward_its_target)
+{
+    _matrix at = body->xform;
+    at.c = {5, 0, 5, 1};
+    body->force_transform(at, 1);
+    runner->movement_key.position = {0, 0, 0.1f, 0};
+    uskeleton::move_ideal& mi = runner->movement_ideal;
+    mi.flags = uskeleton::move_ideal::target_position_given | uskeleton::move_ideal::current_key_given |
+               uskeleton::move_ideal::start_key_given;
+    mi.target_position = {8, 0, 5, 0};
+    mi.window_start = 0;
+    mi.window_end = 1;
+    mi.time = 0.5f;  // halfway: the blend weighs 3k^2 - 2k^3 = 0.5
+
+    EXPECT_EQ(driver().auto_movement(100, {}, nullptr, 0), 1);
+    EXPECT_NEAR(body->xform.c.x, 6.5f, 1e-4f) << "halfway from x 5 to the target's 8";
+    EXPECT_NEAR(body->xform.c.z, 5.05f, 1e-4f) << "halfway from the moved z 5.1 to the target's 5";
+}
+
 TEST_F(root_motion, move_ideal_parameters_are_set_and_cleared)
 {
     uskeleton::variant pos = uskeleton::variant::number(1), rot = uskeleton::variant::number(2),
