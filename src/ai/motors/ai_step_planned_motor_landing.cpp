@@ -47,13 +47,14 @@ float clamped(float v, float limit)
 }
 
 // The heading of a rotation: its forward axis about the vertical, or its
-// up axis when the forward one stands nearly upright.
+// up axis when the forward one stands nearly upright. The axes are the
+// rows of its matrix (turned_by), as a body's transform holds them.
 float rotation_heading(const _quat& q)
 {
-    const _vector forward = quat_rotate(q, {0, 0, 1, 0});
+    const _vector forward = turned_by({0, 0, 1, 0}, q);
     if (forward.x * forward.x + forward.z * forward.z > 3.637979e-12f)
         return yaw_of(forward.x, forward.z);
-    const _vector up = quat_rotate(q, {0, 1, 0, 0});
+    const _vector up = turned_by({0, 1, 0, 0}, q);
     return yaw_of(up.x, up.z);
 }
 
@@ -91,7 +92,9 @@ int ai_step_planned_motor::override_move_ideal(u32 time, const _matrix& root, sc
     // The step's own landing from its root motion.
     const _quat q4_inv = quat_conj(mi.current.rotation);
     const _quat r = quat_normalised(quat_mul(q4_inv, mi.correction.rotation));
-    const _vector d = quat_rotate(q4_inv, difference(mi.correction.position, mi.current.position));
+    // Row vectors, as the engine's transforms turn them: the step's
+    // displacement into its start pose's frame, then out along the root.
+    const _vector d = turned_by(difference(mi.correction.position, mi.current.position), q4_inv);
     if (dot3(d, d) < 0.001f)
         return 0;
     const double det = double(object_math::determinant3(root));
@@ -101,7 +104,7 @@ int ai_step_planned_motor::override_move_ideal(u32 time, const _matrix& root, sc
     _quat rq = {0, 0, 0, 1};
     _quat::build_exp(rq, root, 0.1, std::cbrt(det));
     const _vector p0 = {root.c.x, root.c.y, root.c.z, 1};
-    const _vector rotated = quat_rotate(rq, d);
+    const _vector rotated = turned_by(d, rq);
     const _vector predicted = {p0.x + rotated.x, p0.y + rotated.y, p0.z + rotated.z, 1};
     const float end_yaw = rotation_heading(quat_mul(rq, r));
     const _vector t1 = {mi.key0.position.x, mi.key0.position.y, mi.key0.position.z, 1};

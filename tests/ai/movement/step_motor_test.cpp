@@ -17,6 +17,7 @@
 #include "ai/movement/graph_body_fixture.h"
 #include "ai/movement/movement_math.h"
 #include "core/archive/u_archive.h"
+#include "core/math/object_math.h"
 #include "formats/content_writers.h"
 
 namespace step_motor_cases {
@@ -256,6 +257,33 @@ TEST_F(step_motor, a_step_lands_on_the_path_the_same_twice_and_within_its_stride
     motor().flags |= ai_step_planned_motor::plan_afresh;
     ASSERT_EQ(motor().override_move_ideal(16, root, body.get(), long_step), 1);
     EXPECT_EQ(motor().stride, ai_step_planned_motor::max_stride);
+}
+
+// A body turned toward +x steps forward, along +x: the step's prediction
+// and its end yaw follow the body's transform as its rows turn vectors.
+TEST_F(step_motor, a_turned_body_predicts_its_step_along_its_own_facing)
+{
+    ai_path_manager::waypoints_t list;
+    ASSERT_TRUE(list.resize(2));
+    list[0].pos = {10, 0, 0, 1};
+    list[1].pos = {5, 0, 0, 1};
+    list[0].movementtype = list[1].movementtype = ai::movement_ground;
+    driver().path_manager.set_waypoints(list, 1, 1);
+    const float yaw = 1.5707964f;
+    _matrix root = object_math::key_matrix({0, -std::sin(yaw / 2), 0, std::cos(yaw / 2)}, {0, 0, 0, 1});
+    ASSERT_NEAR(base_npc::heading(root), yaw, 1e-5f);
+    body->force_transform(root, 1);
+    motor().start_time = 0;
+    uskeleton::move_ideal mi;
+    mi.flags = 0x20;
+    mi.reserved = engine_now();
+    mi.correction.position = {0, 0, 1.2f, 0};
+
+    ASSERT_EQ(motor().override_move_ideal(16, root, body.get(), mi), 1);
+    EXPECT_NEAR(mi.target_position.x, 1.2f, 0.1f) << "one stride ahead of the body, on the path";
+    EXPECT_NEAR(mi.target_position.z, 0, 1e-4f);
+    const _quat& q = mi.target_rotation;
+    EXPECT_NEAR(-2 * std::acos(q.w) * (q.y < 0 ? -1.0f : 1.0f), yaw, 1e-3f) << "landing facing along the path";
 }
 
 } // namespace step_motor_cases
