@@ -729,19 +729,38 @@ void add_step_transition(anim_state& state, s16 from, s16 to, float low, float h
     add_transition(state, step, from, to);
 }
 
+// One step: a state of its own that announces the step by its name as it
+// starts (both stops as "walk2idle"), playing the step's motion as a move
+// toward no target, so that the step's move ideal reaches its owner with
+// the step's keys, for the owner to aim the step's landing.
+anim_state demo_step_motion_state(const std::string& name)
+{
+    anim_state state;
+    state.on_start = name.rfind("walk2idle", 0) == 0 ? "walk2idle" : name;
+    // Bit 4: the step's root motion carries the body; "move to": the bend
+    // brings the step's end onto its landing.
+    cover_settings landing;
+    landing.switches = 0x01;
+    state.parent_link = u32(state.graph.add(cover_motion_block({name, 0, -1.0f, 0, 0, 1.0f, 0x10}, landing)));
+    derive_transition_lists(state);
+    return state;
+}
+
 anim_state demo_step_state()
 {
     anim_state state;
     state.on_start = "step_based_start";
     state.on_stop = "step_based_stop";
-    const s16 idle = state.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    // Standing between walks says "idle2walk": the motor takes it that no
+    // step plays, and a stop's landing counts as reached.
+    anim_state standing;
+    standing.on_start = "idle2walk";
+    standing.parent_link = u32(standing.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04})));
+    derive_transition_lists(standing);
+    const s16 idle = state.graph.add(anim_state_block(standing));
     s16 steps[std::size(step_motion_names)];
-    for (size_t i = 0; i < std::size(step_motion_names); ++i) {
-        const std::string name = step_motion_names[i];
-        const std::string signal = name.rfind("walk2idle", 0) == 0 ? "walk2idle" : name;
-        // Bit 4: the step's root motion carries the body.
-        steps[i] = state.graph.add(signal_motion_block({name, 0, -1.0f, 0, 0, 1.0f, 0x10}, {signal, "", ""}));
-    }
+    for (size_t i = 0; i < std::size(step_motion_names); ++i)
+        steps[i] = state.graph.add(anim_state_block(demo_step_motion_state(step_motion_names[i])));
     const s16 start_l = steps[0], start_r = steps[1], walk_l = steps[2], walk_r = steps[3], stop_l = steps[4],
               stop_r = steps[5];
     state.parent_link = u32(idle);

@@ -383,8 +383,11 @@ gtl::intrusive_ptr<uskeleton::skeleton_value> demo_body_posed();
 // 4 starts ("idle2walk_l"), below 3.5 the feet alternate ("walk2walk_r",
 // "walk2walk_l"), 4.5 to 6.5 stops ("walk2idle_l"/"walk2idle_r" after the
 // left/right step) and each step's start signals its name ("walk2idle"
-// for both stops). "idle2walk_r" starts from the right foot on move_type
-// 5 at idle, which a turn in place asks for.
+// for both stops); standing in the step state signals "idle2walk". Each
+// step is a state of its own around a cover motion with no target and
+// "move to" set, so that its move ideal carries the step's keys to the
+// motor, which aims the landing. "idle2walk_r" starts from the right foot
+// on move_type 5 at idle, which a turn in place asks for.
 inline constexpr const char* step_motion_names[] = {"idle2walk_l", "idle2walk_r", "walk2walk_l",
                                                      "walk2walk_r", "walk2idle_l", "walk2idle_r"};
 anim_state demo_step_script();

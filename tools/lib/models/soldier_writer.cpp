@@ -186,15 +186,17 @@ motion_file walk_motion(float stride, bool carries)
     return walk;
 }
 
-// One whole step of the step model's planned walk: the root carries the
-// body `travel` metres forward over `frames`, the stepping thigh swings
-// from behind to before the body (0 to `swing` for a start, `swing` back to
-// forward for a stop) and the foot's step tag falls at the step's end.
+// One whole step of the step model's planned walk: its root block carries
+// the body `travel` metres forward over the step (the root bone stays, or
+// the pose would walk off the body), the stepping thigh swings from behind
+// to before the body (0 to `swing` for a start, `swing` back to forward for
+// a stop) and the foot's step tag falls at the step's end.
 motion_file step_motion(bool left, float travel, float from, float to)
 {
     const u8 thigh = left ? l_thigh : r_thigh, other = left ? r_thigh : l_thigh;
-    motion_file step = soldier_motion(demo_step_frames, root_carries,
-                                      {{root, 1, {0, 0, 0}, travel}, {thigh, 0, {from, -to}}, {other, 0, {-from, to}}});
+    motion_file step =
+        soldier_motion(demo_step_frames, root_carries, {{thigh, 0, {from, -to}}, {other, 0, {-from, to}}});
+    add_root_block(step, travel, float(demo_step_frames - 1) / 30.0f);
     step.tags = std::vector<motion_tag>{
         {float(demo_step_frames - 1) / 30.0f, left ? demo_step_left_tag : demo_step_right_tag, 0}};
     return step;

@@ -40,7 +40,7 @@ inline constexpr float demo_soldier_walk_speed = 1.2f;
 // demo_step_script (anim_graph_writer.h), its skeleton carrying the step
 // motor's graph parameters. Its step motions
 // ("idle2walk_l", "walk2walk_r", "walk2idle_l" and the other feet) carry
-// the root half a stride for a start or a stop and a whole stride of
+// the body by their root block half a stride for a start or a stop and a whole stride of
 // demo_step_stride metres for a walking step, over demo_step_frames
 // frames at 30 a second; "cover_crouch" bends it behind a cover.
 inline constexpr const char* demo_stepper_model = "demo_stepper";
