@@ -745,6 +745,11 @@ expect "$ai_log" 'soldier a did not follow the demo player as the follow block s
 expect "$ai_log" 'the side room'"'"'s squad did not search for the lost player as leader and follower' 'demo_ai: search:' \
     -xE '^demo_ai: search: demo_searcher_[ab] led from the start cover to the end cover, demo_searcher_[ab] trailed it as its follower$' \
     -xE '^demo_ai: search: the graph echoed "demo: search begins" [1-9][0-9]* time\(s\), "demo: search ends" [1-9][0-9]* time\(s\)$'
+# The step guard walks to cover 2 in planned steps: its graph hands the
+# walk to the step-planned motor and back, each step lands on the route
+# with the feet alternating, and it stops at the cover facing its stop.
+expect "$ai_log" 'the step guard did not step to cover 2' 'demo_ai: the step walk' \
+    -xE '^demo_ai: the guard stepped to cover 2 in [1-9][0-9]* steps$'
 if [ "$thought" -ne 0 ]; then
     echo "run.sh: demo_ai ended with $thought (its lines above say which step)" >&2
     exit 1

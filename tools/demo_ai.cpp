@@ -60,7 +60,10 @@
 // search squad hears the player's shot from the room's far corner and
 // searches for him there, as leader and follower, while the level graph
 // echoes the search's begin and end ("demo_ai: search: ...",
-// tools/lib/demo/npc/demo_squad_search.h).
+// tools/lib/demo/npc/demo_squad_search.h). Last the step guard walks from
+// the hall's corner to cover 2 in planned steps, each landing on its route
+// ("demo_ai: the guard stepped to cover 2 in N steps",
+// tools/lib/demo/npc/demo_step_walk.h).
 // The exit status is 0 when all of it held.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -104,6 +107,7 @@
 #include "demo/npc/demo_cover_fight.h"
 #include "demo/npc/demo_cover_search.h"
 #include "demo/npc/demo_squad_search.h"
+#include "demo/npc/demo_step_walk.h"
 #include "demo/npc/demo_follow_walk.h"
 #include "demo/npc/demo_scripted_fire.h"
 #include "demo/npc/demo_squad_guards.h"
@@ -922,6 +926,9 @@ int run()
     whole = vfx::print_demo_cover_save(vfx::run_demo_cover_save(500)) && whole;
     whole = vfx::print_demo_cover_search(vfx::run_demo_cover_search(300)) && whole;
     whole = vfx::print_demo_squad_search(vfx::run_demo_squad_search(180000)) && whole;
+    // The hall's walks to and fights from its covers are over: cover 2 is
+    // free for the step guard.
+    whole = vfx::print_demo_step_walk(vfx::run_demo_step_walk(3000)) && whole;
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return whole ? 0 : 1;

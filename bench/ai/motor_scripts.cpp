@@ -9,6 +9,12 @@
 // walk in mid-route. The counter "ratio" is ours over the base motor's
 // (least times of alternate runs); "nodes" the velocity nodes planned in
 // one frame, which shows that the planner really plans.
+//
+// motor_steps: the same 64 bodies and routes through the step-planned
+// motor: one frame's step plan (set_params with the frame's goal) and the
+// landing of a step of 1.2 m that starts this frame (override_move_ideal),
+// against the scripted motor's frame as its peer; "ratio" is ours over the
+// scripted motor's, "landed" the steps that got targets.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +27,7 @@
 #include "ai/graph_server.h"
 #include "ai/ground/ground_graph.h"
 #include "ai/motors/ai_scripted_motor.h"
+#include "ai/motors/ai_step_planned_motor.h"
 #include "ai/movement/movement_goal.h"
 #include "ai/movement/movement_math.h"
 #include "bench_level.h"
@@ -68,6 +75,7 @@ public:
     ~walkers()
     {
         m_base.clear();
+        m_steps.clear();
         for (auto& brain : m_brains)
             brain->destroy();
         m_brains.clear();
@@ -86,6 +94,27 @@ public:
         return frame([](walkers& w, size_t i) -> ai_motor& { return *w.m_brains[i]->animation.pri_motor; });
     }
     double base() { return frame([](walkers& w, size_t i) -> ai_motor& { return *w.m_base[i]; }); }
+    // The step-planned motors' plan and landing of one frame.
+    double stepped()
+    {
+        ++m_step_serial;
+        m_landed = 0;
+        const double walked = bench::wall_time([&] {
+            for (size_t i = 0; i < m_brains.size(); ++i) {
+                ai_animation& driver = m_brains[i]->animation;
+                ai_step_planned_motor& motor = *m_steps[i];
+                ai_local_movement_goal goal = goal_of(driver, m_bodies[i]->xform.c);
+                driver.move_time_left = frame_s;
+                (void)motor.set_params(&goal);
+                uskeleton::move_ideal step = step_of(*m_bodies[i]);
+                m_landed += motor.override_move_ideal(frame_ms, m_bodies[i]->xform, m_bodies[i].get(), step);
+            }
+        });
+        for (size_t i = 0; i < m_brains.size(); ++i)
+            restart_steps(*m_steps[i]);
+        return walked;
+    }
+    int landed() const { return m_landed; }
     float planned_nodes() const
     {
         float nodes = 0;
@@ -116,6 +145,9 @@ private:
         goal.pos = to;
         (void)brain->animation.goal(goal, 0);
         m_base.push_back(std::unique_ptr<ai_motor>((new ai_motor(*brain, brain->animation))->construct(body.get())));
+        auto* steps = new ai_step_planned_motor(*brain, brain->animation);
+        steps->construct(body.get());
+        m_steps.push_back(std::unique_ptr<ai_step_planned_motor>(steps));
         ai_path_manager& route = brain->animation.path_manager;
         const ai_path_manager::waypoints_t& path = route.waypoints;
         // The route's first point is where the body stands: passed.
@@ -131,7 +163,27 @@ private:
         m_start.push_back({body->xform, brain->animation.cur_vel});
 
         m_bodies.push_back(body);
+        restart_steps(*steps);
         m_brains.push_back(std::move(brain));
+    }
+    // Walking at the walk speed, planned afresh from the body.
+    static void restart_steps(ai_step_planned_motor& motor)
+    {
+        motor.clear(0);
+        motor.mode = ai_step_planned_motor::mode_walking;
+        motor.cur_speed = motor.tgt_speed = walk_speed;
+        motor.start_time = 0;
+    }
+    // A step of 1.2 m ahead of the body that starts this frame (a new start
+    // time each frame, so the landing plans afresh).
+    uskeleton::move_ideal step_of(const walker_body& body) const
+    {
+        uskeleton::move_ideal step;
+        step.flags = 0x20;
+        step.reserved = m_step_serial;
+        step.key0.position = body.xform.c;
+        step.correction.position = {0, 0, 1.2f, 0};
+        return step;
     }
     // The frame's movement goal toward the body's current waypoint, as the
     // driver's movement step makes it.
@@ -174,10 +226,16 @@ private:
     std::vector<gtl::intrusive_ptr<walker_body>> m_bodies;
     std::vector<std::unique_ptr<walker_brain>> m_brains;
     std::vector<std::unique_ptr<ai_motor>> m_base;
+    std::vector<std::unique_ptr<ai_step_planned_motor>> m_steps;
     std::vector<body_state> m_start;
+    u32 m_step_serial = 1;
+    int m_landed = 0;
 };
 
-void motor_scripts(benchmark::State& state)
+// The walkers' paired frames: `frames` times ours and the peer's frame
+// once an iteration, `counters` adds the case's own counters.
+template <class Frames, class Counters>
+void paired_frames(benchmark::State& state, Frames frames, Counters counters)
 {
     bench::demo_map map;
     ground::holder graph(map.inputs());
@@ -186,15 +244,38 @@ void motor_scripts(benchmark::State& state)
     walkers world(graph, points);
     bench::paired_times times;
     for (auto _ : state) {
-        const double ours = world.scripted();
-        times.add(ours, world.base());
+        const double ours = frames.ours(world);
+        times.add(ours, frames.peer(world));
     }
     benchmark::DoNotOptimize(world.checksum());
     state.counters["ratio"] = times.ratio();
-    state.counters["nodes"] = world.planned_nodes();
+    counters(state, world);
     state.SetItemsProcessed(state.iterations() * npc_count);
 }
+
+struct scripted_over_base {
+    static double ours(walkers& w) { return w.scripted(); }
+    static double peer(walkers& w) { return w.base(); }
+};
+
+struct steps_over_scripted {
+    static double ours(walkers& w) { return w.stepped(); }
+    static double peer(walkers& w) { return w.scripted(); }
+};
+
+void motor_scripts(benchmark::State& state)
+{
+    paired_frames(state, scripted_over_base{},
+                  [](benchmark::State& s, const walkers& w) { s.counters["nodes"] = w.planned_nodes(); });
+}
 BENCHMARK(motor_scripts)->Unit(benchmark::kMicrosecond);
+
+void motor_steps(benchmark::State& state)
+{
+    paired_frames(state, steps_over_scripted{},
+                  [](benchmark::State& s, const walkers& w) { s.counters["landed"] = float(w.landed()); });
+}
+BENCHMARK(motor_steps)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -8,7 +8,9 @@
 // entity has read as none. Then a human's locomotion driver loads its
 // active data over those covers' links (a route past the data or the
 // 16-bit limit loads none, a jump script naming links past the level's or
-// with counts that disagree loads none) and saves it again. Last the
+// with counts that disagree loads none; its step-planned motor's mode past
+// the five loads idle, a target count past the route plans afresh, speeds
+// that are no numbers load unset) and saves it again. Last the
 // threat and enemy memories' active data: a state that is none loads as
 // free; a squad pool's six lists (a count past a list keeps its count,
 // a count past the data reads what is there); last the squad registry's
@@ -18,6 +20,7 @@
 // data, entities gone); last an initiator's (an entity gone loads as
 // none).
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "ai/memory/memory_managers.h"
 #include "ai/memory/memory_records.h"
 #include "ai/memory/visual_memory.h"
+#include "ai/motors/ai_step_planned_motor.h"
 #include "ai/squads/agent_memory.h"
 #include "ai/squads/brain_group_storage.h"
 #include "ai/vision/feel_vision.h"
@@ -51,6 +55,18 @@ public:
     list* create_threats() override { return nullptr; }
     void destroy_threats() override {}
     void set_range(float range) override { parameters.range = range; }
+};
+
+// An AI brain with a human's motors: the scripted motor and the
+// step-planned one, whose record follows the driver's locks.
+class stepping_brain final : public ai_brain_unit {
+public:
+    void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                       ai_motor*& sec) override
+    {
+        base_brain_unit::create_motors(body, brain, driver, pri, sec);
+        sec = (new ai_step_planned_motor(brain, driver))->construct(body);
+    }
 };
 
 } // namespace
@@ -103,11 +119,16 @@ FUZZ_TARGET(ai_state)(const uint8_t* data, size_t size)
 
     gtl::intrusive_ptr<uobject_t<base_npc, 0, 25>> body(new uobject_t<base_npc, 0, 25>);
     {
-        ai_brain_unit brain;
+        stepping_brain brain;
         brain.construct(body.get(), nullptr);
         ai_animation& driver = brain.animation;
         driver.load_active(*input.archive, 0);
         check(driver.path_manager.waypoints.size() <= ai_path_manager::max_waypoints);
+        const auto& step = *static_cast<const ai_step_planned_motor*>(driver.sec_motor);
+        check(step.mode <= ai_step_planned_motor::mode_scared);
+        check(step.target_wp == ai_step_planned_motor::no_waypoint ||
+              step.target_wp <= driver.path_manager.waypoints.size());
+        check(std::isfinite(step.cur_speed) && std::isfinite(step.tgt_speed) && std::isfinite(step.pos_target.x));
         for (const ucover::link* link : driver.jump_script)
             check(link >= covers.links.data() && link < covers.links.data() + covers.links.size());
         check_saves([&](u_archive& out) { driver.save_active(out); });

@@ -15,8 +15,8 @@
 // arrival and failure go to the brain (on_movement_failed with a text).
 // Goals, path kinds, the movement step with its trace, the stopping path
 // and jump scripts are the driver's topics of their own, each in its file
-// of ai/movement/; root motion is built in its least form (the body's own
-// speed; a body whose motion carries none walks at the request's).
+// of ai/movement/; root motion (moving the body by its animation's root,
+// bent toward a move ideal) and motion playback have files of their own.
 //
 // Graph parameters: a parameter is one of the values the body's graph
 // reads, one per parameter of its skeleton definition (anim_params below);
@@ -45,10 +45,12 @@
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_vector.h"
 #include "core/math/matrix.h"
+#include "core/math/quat.h"
 #include "core/math/vector.h"
 #include "core/memory/intrusive_ptr.h"
 #include "core/strings/str_shared.h"
 #include "core/types.h"
+#include "objects/vs/eforce_looped.h"
 
 class ai_motor;
 class alert_search;
@@ -244,6 +246,35 @@ public:
     // False for a dead body, one without a skeleton, a name its skeleton
     // does not know, or neither parameter.
     bool play_motion(const str_shared& name, const str_shared& bone_part, u8 looped, float speed);
+    // ---- actions and motions (ai_animation_actions.cpp) ----
+    // The body's scripted part asked for `action` (without `force` the
+    // current one again is 1 at once); any action but "move" drops the
+    // stopping path of a body not moved by its root. 0 for a dead body,
+    // one without a graph, or a refused request.
+    int cur_action(const str_shared& action, int force, int arg);
+    // The body's current request's progress; true when it has none.
+    bool is_action_started0() const;
+    bool is_action_started1() const;
+    bool is_action_finished() const;
+    // Motion `id` (with `check`, an invalid one is 0) into the graph
+    // parameter `param` (with `fallback` a missing one is "default", with a
+    // "~G" line) as a motion value: looped, `value`, active, `speed`. Unless
+    // `no_action`, the brain's action becomes "do_not_disturb" so that the
+    // motion plays undisturbed, and a `time` of 0 or more restarts the
+    // graph's clock. 0 for a dead body or without the parameter.
+    int play_motion(uskeleton::motion_id id, int check, const str_shared& param, int no_action,
+                    vs::eforce_looped looped, float speed, int value, int fallback, float time);
+    int play_motion(const str_shared& name, const str_shared& param, int no_action, vs::eforce_looped looped,
+                    float speed, int value, int fallback, float time);
+    // `motion` on `param` at its own speed without an action; then the
+    // body's graph is asked for `detached` apart from its path (when
+    // named). 0 when the motion was not set.
+    int add_delta(const str_shared& motion, const str_shared& param, const str_shared& detached,
+                  vs::eforce_looped looped);
+    // The named motion (the motion set's names, then the collections) on
+    // "default" at `speed` with the cover pose as its value; 0 for a name
+    // of no motion.
+    int play_cover_motion(const str_shared& name, float speed, u16 cover_pose);
     // Ends what play_motion started on `bone_part`: the graph's parameter
     // is emptied, or the body's player fades `name` out.
     void end_motion(const str_shared& name, const str_shared& bone_part);
@@ -421,13 +452,57 @@ public:
     // its stop is done there, as a step blocked near its goal is.
     bool stop_held_by_body() const;
 
-    // ---- root motion ----
-    // The body's own speed (0 when it rides a parent); the motion-driven
-    // movement itself is not built (nothing moves, 0).
+    // ---- root motion (ai_animation_root_motion.cpp) ----
+    // The root's speed over the interval `dt` (s) as the body's graph
+    // reports it; 0 on a parent, for an absolute placement or no movement.
     float automove_speed(float dt) const;
+    // The whole request's root speed and heading (0 on a parent: speed).
     float anim_speed() const;
+    float anim_yaw() const;
+    _vector path_dir(float dist) const;
+    // The active motor's update_tracks_partly from 0 up to now; 0 when a
+    // piece fails.
+    int update_tracks();
+    // The interval's root rotation and translation and the graph's move
+    // ideal; 0 on a parent or without a graph. `update` first steps a
+    // graph that needs it. An absolute movement is taken (cleared) here.
+    int calc_auto_movement(int update, _quat& q, _vector& t, uskeleton::move_ideal& mi, int& absolute) const;
+    // Moves the body by its root motion over dt_ms through the motor's
+    // ground step: 1 when the step succeeded; nothing (0) for dt 0. Mode
+    // bits: 0x01 keep the velocity, 0x02 tell the motor the yaw, 0x04 the
+    // speed, 0x08 mark the move ideal, 0x10 step the graph first.
     int auto_movement(u32 dt_ms, const gtl::weak_ptr<uobject>& object, const ai_move_trace* trace, u32 mode);
+    // Bends `m` toward the move ideal: the graph's, else the driver's
+    // point-to-point one, else the motor's (its step landing).
+    void process_ideal(u32 dt_ms, _matrix& m, const _vector& t, const _quat& q, const uskeleton::move_ideal& mi,
+                       int absolute);
+    // The graph's "default_pos", "default_rot" and "default_attp" where
+    // the body has them; the last argument is not used.
+    void set_move_ideal_params(const uskeleton::variant& pos, const uskeleton::variant& rot,
+                               const uskeleton::variant& attp, int unused = 0);
+    void set_move_ideal(const uskeleton::variant& pos, const uskeleton::variant& attp)
+    {
+        set_move_ideal_params(pos, pos, attp);
+    }
+    void set_move_ideal(const uskeleton::variant& pos, const uskeleton::variant& rot, const uskeleton::variant& attp)
+    {
+        set_move_ideal_params(pos, rot, attp);
+    }
+    // The point-to-point ideal's targets off, the cover jump's request and
+    // the three graph parameters emptied.
     void clear_move_ideal();
+    // The point-to-point ideal toward `key` (from the body's root now with
+    // `from_root`), started now over the window jump_from..jump_to.
+    void set_p2p_move_ideal(const uskeleton::motion_key& key, int from_root, int flag, int position_only,
+                            float jump_from, float jump_to);
+    // Places the body at the move ideal's targets at once (its rotation
+    // too with a rotation target), unless the ideal lacks its position
+    // target or the caller's flag (0x08) or the body is within 0.32 m.
+    void finish_move_ideal(const uskeleton::variant& pos, const uskeleton::variant& rot,
+                           const uskeleton::variant& attp);
+    void finish_p2p_move_ideal(const uskeleton::variant& pos, const uskeleton::variant& rot,
+                               const uskeleton::variant& attp);
+    void finish_move_ideal(const uskeleton::move_ideal& mi);
     // The ideal move a cover jump asks of the body's motion: onto `cover`,
     // facing `target` when one is given, with a value the motion reads
     // (the landing cover's radius in an attack, else 10). clear_move_ideal
@@ -496,7 +571,9 @@ public:
     u32 time_path_rebuild_fail = 0;
     u32 time_path_rebuild_next = 0;
     u32 time_path_rebuild_delay = 0;
-    u32 process_ideal = 0;
+    // Root motion counts as steered until then (engine ms; saved as
+    // "_process_ideal").
+    u32 steered_until = 0;
     u16 params[param_count];
     _vec2<float> m_aim = {0, 0};
     _vec3<float> m_head = {0, 0, 0};
@@ -577,6 +654,13 @@ private:
     const uskeleton::skeleton_value* definition() const;
     // Whether the body's skeleton is driven by an animation graph.
     bool runs_graph() const;
+    // A move ideal filled from three target values.
+    void fill_move_ideal(uskeleton::move_ideal& mi, const uskeleton::variant& pos, const uskeleton::variant& rot,
+                         const uskeleton::variant& attp) const;
+    // Alive or dying, with a graph to ask.
+    bool body_animates() const;
+    // The graph parameter of a motion (see play_motion); no_param when none.
+    u32 motion_param(const str_shared& param, int fallback) const;
     // play_motion on a body without a graph.
     bool play_on_body(const str_shared& name, const str_shared& bone_part, u8 looped);
     bool attached() const;

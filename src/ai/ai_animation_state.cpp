@@ -136,16 +136,10 @@ bool ai_animation::play_motion(const str_shared& name, const str_shared& bone_pa
         return false;
     if (!runs_graph())
         return play_on_body(name, bone_part, looped);
-    anim_params view = graph();
     const uskeleton::motion_id motion = name.size() ? found->motion_id_ex(name, nullptr) : uskeleton::motion_id(0xFFFF);
     if (name.size() && motion == 0xFFFF)
         return false;
-    u32 index = view.param_index(bone_part);
-    if (index == anim_params::no_param) {
-        rlog("~G invalid parameter name, trying default [%s][%s]", bone_part.c_str(), npc->name().c_str());
-        index = view.param_index(str_shared("default"));
-    }
-    return view.set_motion(index, motion, looped, 0, speed);
+    return play_motion(motion, 0, bone_part, 1, vs::eforce_looped(looped), speed, 0, 1, -1.0f) != 0;
 }
 
 void ai_animation::end_motion(const str_shared& name, const str_shared& bone_part)
@@ -487,7 +481,7 @@ void ai_animation::load_active(u_archive& in, u16 version)
     time_path_rebuild_delay = load_time(in, "_time_path_rebuild_delay", time);
     (void)as::load_move_ideal(in, "_p2p_move_ideal", p2p_move_ideal, time);
     updated_yaw = in.r_bool(0, "_updated_yaw");
-    load_timer(in, "_process_ideal", time, process_ideal);
+    load_timer(in, "_process_ideal", time, steered_until);
     cur_vel = to_vector(in.r_vec4f(0, "_cur_vel"));
     avg_vel = {};
     avg_vel.avg = in.r_fp32(0, "_avg_vel");
@@ -521,7 +515,7 @@ void ai_animation::save_active(u_archive& out)
     save_time(out, "_time_path_rebuild_delay", time_path_rebuild_delay, time);
     as::save_move_ideal(out, "_p2p_move_ideal", p2p_move_ideal, time);
     out.w_bool(0, "_updated_yaw", "bool", updated_yaw);
-    save_timer(out, "_process_ideal", process_ideal, time);
+    save_timer(out, "_process_ideal", steered_until, time);
     out.w_vec4f(0, "_cur_vel", "vec4f", {cur_vel.x, cur_vel.y, cur_vel.z, cur_vel.w});
     out.w_fp32(0, "_avg_vel", "fp32", avg_vel.calc_avg_speed());
     save_jump_script(out);

@@ -18,8 +18,8 @@ void ai_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_ani
                                   ai_motor*& sec)
 {
     base_brain_unit::create_motors(body, brain, driver, pri, sec);
-    // The step-planned motor of the humans, the base motor until it is
-    // built.
+    // A secondary motor that walks as the base does (the human brains
+    // put their step-planned motor here instead).
     sec = (new ai_motor(brain, driver))->construct(body);
 }
 
@@ -162,6 +162,12 @@ void ai_brain_unit::destroy()
     withdraw_box_pick();
     base_brain_unit::destroy();
     m_default_task.reset();
+}
+
+void ai_brain_unit::cur_action(const str_shared& name, int a, int set_target, int b)
+{
+    base_brain_unit::cur_action(name, a, set_target, b);
+    (void)animation.cur_action(name, a, b);
 }
 
 int ai_brain_unit::part_start(base_task& task, const ai_script_part& part)

@@ -83,6 +83,11 @@ public:
     base_task* default_task() const { return m_default_task.get(); }
     void default_task(std::unique_ptr<base_task> task) { m_default_task = std::move(task); }
     class do_nothing_task* do_nothing_task() override { return &m_do_nothing; }
+    // Records the action, then asks the body's graph for it through the
+    // locomotion driver: without this a walk's "move" never reached a
+    // graph. A body without a graph asks nothing. The target action stays
+    // the brain's own (its fights read it).
+    void cur_action(const str_shared& name, int a, int set_target, int b) override;
     // The class's brain record (null before the body gives it one): every
     // NPC body's record holds the AI brain's.
     const ai_brain_unit_static_params* brain_params() const

@@ -31,8 +31,8 @@ class base_npc;
 class u_archive;
 class uobject;
 struct ai_move_trace;
-namespace uskeleton {
 class scripted;
+namespace uskeleton {
 struct move_ideal;
 } // namespace uskeleton
 namespace ucover {
@@ -78,7 +78,9 @@ public:
     virtual void apply_move_facing(float facing_yaw, float move_yaw, float dt, const char* who);
     virtual void set_yaw_to_object(float yaw, const char* who, int flags);
     virtual float move_yaw(float yaw, const char* who, int flags) { return (void)who, (void)flags, yaw; }
-    virtual int override_move_ideal(u32 time, const _matrix& xform, uskeleton::scripted* control,
+    // The root-motion step's move ideal bent by the motor (the body's
+    // scripted part given): non-zero when it wrote targets into `ideal`.
+    virtual int override_move_ideal(u32 time, const _matrix& xform, scripted* control,
                                     uskeleton::move_ideal& ideal)
     {
         return (void)time, (void)xform, (void)control, (void)ideal, 0;

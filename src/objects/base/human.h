@@ -257,6 +257,10 @@ public:
     bool scary_enabled = false;
     u32 freegun_until = 0;
     void on_event(const uskeleton::time_tag& tag, float time, float late) override;
+    // The graph's signals go to the brain too: its motor switch
+    // ("step_based_start"/"step_based_stop") and the step signals its
+    // motor plans by come only this way.
+    void on_signal(const str_shared& signal) override;
     // A script's reload of the magazine weapon in the hands: nothing
     // without one; with if_need while the magazine is full `on_end` is
     // called at once (nothing to reload is done); else the brain reloads

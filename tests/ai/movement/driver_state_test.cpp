@@ -94,7 +94,7 @@ TEST_F(driver_state, a_route_with_its_locks_and_times_survives_a_save_and_a_load
     ASSERT_TRUE(d.clipped_waypoints.resize(2));
     d.clipped_waypoints[1].pos = {7, 0, 7, 1};
     d.time_clipped = now() - 40;
-    d.process_ideal = now() + 900;
+    d.steered_until = now() + 900;
     ASSERT_TRUE(d.jump_script.push_back(&covers().links[1]));
     ASSERT_TRUE(d.lock_from.lock(covers().find(0), me, 0, true));
     d.target_yaw = 0.75f;
@@ -121,7 +121,7 @@ TEST_F(driver_state, a_route_with_its_locks_and_times_survives_a_save_and_a_load
     ASSERT_EQ(e.clipped_waypoints.size(), 2u);
     EXPECT_EQ(e.clipped_waypoints[1].pos.x, 7);
     EXPECT_EQ(e.time_clipped, d.time_clipped + 100);
-    EXPECT_EQ(e.process_ideal, d.process_ideal + 100) << "a deadline keeps its time left";
+    EXPECT_EQ(e.steered_until, d.steered_until + 100) << "a deadline keeps its time left";
     ASSERT_EQ(e.jump_script.size(), 1u);
     EXPECT_EQ(e.jump_script[0], &covers().links[1]);
     EXPECT_EQ(e.lock_from.cover.get(), covers().find(0).get());
@@ -194,10 +194,10 @@ TEST_F(driver_state, a_passed_deadline_and_a_save_without_a_secondary_motor)
     f.process_ideal = 0xFFFFFFFF;
     f.sec_motor_active = false;
     ai_animation& d = brain.animation;
-    d.process_ideal = 1234;
+    d.steered_until = 1234;
     d.activate_sec_motor();
     load(d, record(f));
-    EXPECT_EQ(d.process_ideal, 1234u) << "a passed deadline leaves the field";
+    EXPECT_EQ(d.steered_until, 1234u) << "a passed deadline leaves the field";
     EXPECT_EQ(d.motor, d.sec_motor) << "a false flag switches nothing";
     EXPECT_EQ(d.avg_vel.avg, 1);
     EXPECT_EQ(d.avg_vel.time, 0u);

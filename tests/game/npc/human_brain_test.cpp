@@ -259,6 +259,42 @@ TEST_F(human_brain, the_saved_state_restores_timers_states_and_mends_what_is_not
     }
 }
 
+TEST_F(human_brain, the_step_based_signals_nest_and_a_saved_count_out_of_bounds_loads_as_0)
+{
+    ai_animation& driver = brain->animation;
+    ASSERT_EQ(driver.motor, driver.pri_motor);
+    const str_shared start("step_based_start"), stop("step_based_stop");
+    const struct {
+        const str_shared* signal;
+        s32 count;
+        bool stepping;
+    } steps[] = {{&start, 1, true}, {&start, 2, true}, {&stop, 1, true}, {&stop, 0, false}, {&stop, 0, false}};
+    for (const auto& step : steps) {
+        brain->on_signal(*step.signal);
+        EXPECT_EQ(brain->step_based_motor, step.count);
+        EXPECT_EQ(driver.motor == driver.sec_motor, step.stepping) << step.count;
+    }
+    for (const s32 saved : {-3, 1000}) {
+        support::log_capture log;
+        brain->step_based_motor = saved;
+        EXPECT_EQ(reloaded().step_based_motor, 0) << saved;
+        EXPECT_TRUE(log.has("! human brain: saved step motor nesting")) << saved;
+    }
+}
+
+// The graph signals the body, never the brain: the body hands them on, or
+// the step-based switch would never happen in a running game.
+TEST_F(human_brain, the_bodys_graph_signals_reach_its_brain_and_switch_its_motor)
+{
+    ai_animation& driver = brain->animation;
+    body->on_signal(str_shared("step_based_start"));
+    EXPECT_EQ(brain->step_based_motor, 1);
+    EXPECT_EQ(driver.motor, driver.sec_motor);
+    body->on_signal(str_shared("step_based_stop"));
+    EXPECT_EQ(brain->step_based_motor, 0);
+    EXPECT_EQ(driver.motor, driver.pri_motor);
+}
+
 TEST_F(human_brain, the_combat_checks_next_run_comes_back_from_a_save)
 {
     brain->check_timeout = now() - 1;

@@ -1,6 +1,8 @@
 #include "ai/ai_state_writer.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "ai/npc_data_writer.h"
 
@@ -202,7 +204,23 @@ void write_driver(u_archive& out, const driver_fields& f)
     out.w_bool(0, "_attack_mode", "bool", false);
     write_locker(out, f.lock_from);
     write_locker(out, f.lock_to);
+    if (f.with_step_motor)
+        write_step_motor(out, f.step);
     out.w_bool(0, "_sec_motor_active", "bool", f.sec_motor_active);
+}
+
+void write_step_motor(u_archive& out, const step_motor_fields& f)
+{
+    out.w_vec3f(0, "_pos_target", "vec3f", {f.pos_target[0], f.pos_target[1], f.pos_target[2]});
+    out.w_vec4f(0, "_rot_target", "vec4f", {f.rot_target[0], f.rot_target[1], f.rot_target[2], f.rot_target[3]});
+    out.w_u32(0, "_wp_target", "u32", f.wp_target);
+    out.w_fp32(0, "_cur_speed", "fp32", f.cur_speed);
+    out.w_fp32(0, "_tgt_speed", "fp32", f.tgt_speed);
+    out.w_fp32(0, "_cur_accel", "fp32", f.cur_accel);
+    out.w_u8(0, "_mode", "u8", f.mode);
+    out.w_u32(0, "_flags", "flags32, u32", f.flags);
+    out.w_u32(0, "start_time", "u32", f.start_time);
+    out.w_u32(0, "mid_start_time", "u32", f.mid_start_time);
 }
 
 std::vector<waypoint_fields> straight_route(u32 count)
@@ -343,7 +361,9 @@ std::vector<std::vector<u8>> fuzz_seeds()
             write_driver(out, driver);
         }));
     };
-    driver_fields driver;
+    driver_fields human;
+    human.with_step_motor = true;
+    driver_fields driver = human;
     locomotion(driver);
     driver.path.waypoints = straight_route(40);
     driver.path.stored_waypoints = 40;
@@ -361,7 +381,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
     locomotion(driver);
     // A built route over a pe link: the landing a jump (movement type 2,
     // link 0) holding the link's to-cover, the take-off its from-cover.
-    driver = {};
+    driver = human;
     driver.path.waypoints = straight_route(5);
     driver.path.stored_waypoints = 5;
     driver.path.waypoints[2].movementtype = 2;
@@ -374,7 +394,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
     // Routes of every goal type behind a stopping path (two stopping points,
     // the last the goal) and a jump script of one link under way.
     for (u8 type = 1; type <= 9; ++type) {
-        driver = {};
+        driver = human;
         driver.path.goaltype = type;
         driver.path.waypoints = straight_route(4);
         driver.path.stored_waypoints = 4;
@@ -387,6 +407,24 @@ std::vector<std::vector<u8>> fuzz_seeds()
         driver.jump_links = {u32(type % 3)};
         driver.lock_from = {1, 0xFFFF, 0xFFFF, true};
         driver.lock_to = {2, 0xFFFF, 0xFFFF, true};
+        locomotion(driver);
+    }
+    // A human's step-planned motor: each mode and one past them, a target
+    // count past the route, a passed step, speeds and a target that are no
+    // numbers.
+    for (u8 mode = 0; mode <= 5; ++mode) {
+        driver = human;
+        driver.path.waypoints = straight_route(3);
+        driver.path.stored_waypoints = 3;
+        driver.step.mode = mode == 5 ? 9 : mode;
+        driver.step.wp_target = mode == 2 ? 7 : mode;
+        driver.step.flags = mode == 4 ? 0xFFFFFFFF : 0x03;
+        if (mode == 3) {
+            driver.step.cur_speed = std::nanf("");
+            driver.step.tgt_speed = std::numeric_limits<float>::infinity();
+            driver.step.pos_target[0] = std::nanf("");
+        }
+        driver.sec_motor_active = true;
         locomotion(driver);
     }
     // The memories' records after an empty driver: a good state and 25,
@@ -406,7 +444,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
             write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
             out.w_u32(0, "covers", "u32", 0);
             write_locker(out, {});
-            write_driver(out, driver_fields{});
+            write_driver(out, human);
             threat_fields threat;
             threat.state = state;
             write_threat_memory(out, threat);
@@ -429,7 +467,7 @@ std::vector<std::vector<u8>> fuzz_seeds()
             write_visual_memory(out, 0, 0, 0, 0, 0xFFFF);
             out.w_u32(0, "covers", "u32", 0);
             write_locker(out, {});
-            write_driver(out, driver_fields{});
+            write_driver(out, human);
             write_threat_memory(out, threat_fields{});
             write_enemy_memory(out, enemy_fields{});
             write_squad_memory(out, 32, 32);

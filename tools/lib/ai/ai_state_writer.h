@@ -93,8 +93,21 @@ struct path_fields {
     bool completed = false;
 };
 void write_path_manager(u_archive& out, const path_fields& fields);
+// The step-planned motor's active data as saved: the two times as stored
+// (ages, 0xFFFFFFFF unset, 0xFFFFFFFE the time 0).
+struct step_motor_fields {
+    float pos_target[3] = {0, 0, 1};
+    float rot_target[4] = {0, 0, 0, 1};
+    u32 wp_target = 0xFFFFFFFF;
+    float cur_speed = 1.2f, tgt_speed = 1.4f, cur_accel = 0.1f;
+    u8 mode = 1;
+    u32 flags = 0x01;
+    u32 start_time = 500, mid_start_time = 100;
+};
+void write_step_motor(u_archive& out, const step_motor_fields& fields);
 // The driver's record, from its path manager's to "_sec_motor_active";
-// the jump script's size and its repeated count are written as given.
+// the jump script's size and its repeated count are written as given. A
+// human's driver has its step-planned motor's record before the flag.
 struct driver_fields {
     path_fields path;
     u32 time_clipped = 0xFFFFFFFF;
@@ -104,6 +117,8 @@ struct driver_fields {
     u32 jump_script_size = 0, jump_script_count = 0;
     std::vector<u32> jump_links;
     locker_fields lock_from, lock_to;
+    bool with_step_motor = false;
+    step_motor_fields step;
     bool sec_motor_active = false;
 };
 void write_driver(u_archive& out, const driver_fields& fields);

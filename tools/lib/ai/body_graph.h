@@ -4,7 +4,9 @@
 // bodies do not yet give their skeletons a scripted control when their
 // models are made, and the demo's simple NPC plays its motions directly.
 // The graph takes the direct player's place; false when the body has no
-// runner after it (no skeleton, or a definition without a graph).
+// runner after it (no skeleton, or a definition without a graph). The
+// graph's signals go to `signals` when given (a watcher that hands them on
+// to the body), else to the body.
 // end_skeleton_graph gives the body back the direct player its level made
 // it with, so that a save taken afterwards holds the players a loaded
 // level's body has.
@@ -17,7 +19,7 @@
 
 namespace vfx {
 
-inline bool run_skeleton_graph(base_npc& body)
+inline bool run_skeleton_graph(base_npc& body, uskeleton::scripted_callback* signals = nullptr)
 {
     uskeleton::skeleton* bones = body.model ? body.skeleton() : nullptr;
     if (body.runner() || !bones)
@@ -26,7 +28,7 @@ inline bool run_skeleton_graph(base_npc& body)
         bones->create_scripted(nullptr);
     body.control = bones->is_scripted();
     if (body.control)
-        body.on_scripted(body.control, bones, &body, &body);
+        body.on_scripted(body.control, bones, &body, signals ? signals : &body);
     return body.runner() != nullptr;
 }
 

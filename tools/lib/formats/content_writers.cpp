@@ -393,6 +393,7 @@ bool write_demo_content(const std::string& folder)
     add_demo_arms_data(config);
     add_demo_timer_data(config);
     config.chunk(script_chunk_id("proc_body"), anim_script(proc_body_script()));
+    config.chunk(script_chunk_id(demo_stepper_model), anim_script(demo_step_script()));
     const std::vector<std::pair<std::string, std::string>> entries = demo_string_entries();
     const bytes strings = lng_file(entries);
     if (!write_demo_fonts(config, root, lng_character_map(entries)) || !write_demo_environment(config, root))

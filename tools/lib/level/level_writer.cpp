@@ -1003,6 +1003,7 @@ std::vector<entity_fields> demo_level_entities()
         entities.push_back(std::move(guard));
     for (entity_fields& searcher : demo_search_squad_entities())
         entities.push_back(std::move(searcher));
+    entities.push_back(demo_step_guard_entity());
     // What the soldier's "set interest" looks at.
     entities.push_back(demo_soldier_crate_entity());
     for (entity_fields& point : demo_patrol_entities())

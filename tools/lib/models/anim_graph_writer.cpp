@@ -1,6 +1,7 @@
 #include "models/anim_graph_writer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "animation/graph/as_register.h"
@@ -711,6 +712,90 @@ anim_state demo_walk_set()
     set.loco_link = u32(speeds);
     set.loco_group_id = "demo_walkers";
     return set;
+}
+
+namespace {
+
+// A transition the graph takes by itself, no request asked, once
+// "move_type" lies in [low, high) and the step leaving it is `progress`
+// done (below 0: at once).
+void add_step_transition(anim_state& state, s16 from, s16 to, float low, float high, float progress)
+{
+    transition_settings step;
+    step.speed = 8.0f;
+    step.force = true;
+    step.condition.params = {{"move_type", variant_number(low), variant_number(high), 2}};
+    step.condition.progress = progress;
+    add_transition(state, step, from, to);
+}
+
+// One step: a state of its own that announces the step by its name as it
+// starts (both stops as "walk2idle"), playing the step's motion as a move
+// toward no target, so that the step's move ideal reaches its owner with
+// the step's keys, for the owner to aim the step's landing.
+anim_state demo_step_motion_state(const std::string& name)
+{
+    anim_state state;
+    state.on_start = name.rfind("walk2idle", 0) == 0 ? "walk2idle" : name;
+    // Bit 4: the step's root motion carries the body; "move to": the bend
+    // brings the step's end onto its landing.
+    cover_settings landing;
+    landing.switches = 0x01;
+    state.parent_link = u32(state.graph.add(cover_motion_block({name, 0, -1.0f, 0, 0, 1.0f, 0x10}, landing)));
+    derive_transition_lists(state);
+    return state;
+}
+
+anim_state demo_step_state()
+{
+    anim_state state;
+    state.on_start = "step_based_start";
+    state.on_stop = "step_based_stop";
+    // Standing between walks says "idle2walk": the motor takes it that no
+    // step plays, and a stop's landing counts as reached.
+    anim_state standing;
+    standing.on_start = "idle2walk";
+    standing.parent_link = u32(standing.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04})));
+    derive_transition_lists(standing);
+    const s16 idle = state.graph.add(anim_state_block(standing));
+    s16 steps[std::size(step_motion_names)];
+    for (size_t i = 0; i < std::size(step_motion_names); ++i)
+        steps[i] = state.graph.add(anim_state_block(demo_step_motion_state(step_motion_names[i])));
+    const s16 start_l = steps[0], start_r = steps[1], walk_l = steps[2], walk_r = steps[3], stop_l = steps[4],
+              stop_r = steps[5];
+    state.parent_link = u32(idle);
+    add_step_transition(state, idle, start_l, 3.5f, 4.5f, -1);
+    add_step_transition(state, idle, start_r, 4.5f, 5.5f, -1);
+    // At a step's end the next foot steps on, or the body stops on it.
+    for (const auto& [from, next, stop] : {std::array<s16, 3>{start_l, walk_r, stop_r},
+                                           std::array<s16, 3>{walk_l, walk_r, stop_r},
+                                           std::array<s16, 3>{start_r, walk_l, stop_l},
+                                           std::array<s16, 3>{walk_r, walk_l, stop_l}}) {
+        add_step_transition(state, from, next, -0.5f, 3.5f, 0.95f);
+        add_step_transition(state, from, stop, 4.5f, 7.5f, 0.95f);
+    }
+    for (const s16 stop : {stop_l, stop_r})
+        add_step_transition(state, stop, idle, -100.0f, 100.0f, 0.95f);
+    derive_transition_lists(state);
+    return state;
+}
+
+} // namespace
+
+anim_state demo_step_script()
+{
+    anim_state root;
+    const s16 idle = root.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
+    const s16 steps = root.graph.add(anim_state_block(demo_step_state()));
+    root.parent_link = u32(idle);
+    transition_settings blend;
+    blend.speed = 4.0f;
+    blend.condition.request = "move";
+    add_transition(root, blend, idle, steps);
+    blend.condition.request = "idle";
+    add_transition(root, blend, steps, idle);
+    derive_transition_lists(root);
+    return root;
 }
 
 anim_state proc_body_script()

@@ -375,6 +375,23 @@ anim_state demo_match_state();
 // the engine loads them; null when they do not load.
 gtl::intrusive_ptr<uskeleton::skeleton_value> demo_body_posed();
 
+// The script of the step model (soldier_writer.h: demo_stepper_model, a
+// soldier whose walk the step-planned motor plans step by step): a root whose start block is "idle" (looped), the
+// request "move" leading to the step state and "idle" back. The step
+// state announces itself ("step_based_start" on entry, "step_based_stop"
+// on exit) and chooses whole root-moving steps by the motor's "move_type":
+// 4 starts ("idle2walk_l"), below 3.5 the feet alternate ("walk2walk_r",
+// "walk2walk_l"), 4.5 to 6.5 stops ("walk2idle_l"/"walk2idle_r" after the
+// left/right step) and each step's start signals its name ("walk2idle"
+// for both stops); standing in the step state signals "idle2walk". Each
+// step is a state of its own around a cover motion with no target and
+// "move to" set, so that its move ideal carries the step's keys to the
+// motor, which aims the landing. "idle2walk_r" starts from the right foot
+// on move_type 5 at idle, which a turn in place asks for.
+inline constexpr const char* step_motion_names[] = {"idle2walk_l", "idle2walk_r", "walk2walk_l",
+                                                     "walk2walk_r", "walk2idle_l", "walk2idle_r"};
+anim_state demo_step_script();
+
 // The script of the demo's procedural body (skeleton_writer.h:
 // proc_body_demo_files): a root whose start block is a state of "stand"
 // (looped, its start block) and "stand_turned" (looped), the request

@@ -332,6 +332,16 @@ motion_curve bob(const float* base, float height)
 
 } // namespace
 
+void add_root_block(motion_file& file, float travel, float seconds)
+{
+    file.root = true;
+    motion_curve forward;
+    forward.encoding = uskeleton::curve_floats;
+    forward.times = {0, seconds};
+    forward.values = {0, 0, 0, 0, 0, travel};
+    file.curves.insert(file.curves.end(), {identity_curve(true), forward, identity_curve(false)});
+}
+
 motion_curve constant_curve(const std::vector<float>& values)
 {
     motion_curve curve;
@@ -486,12 +496,7 @@ motion_file demo_motion(bool walk)
                         constant_curve({demo_weapon_offset[0], demo_weapon_offset[1], demo_weapon_offset[2]}),
                         identity_curve(false), parent_curve(demo_weapon_parent)});
     file.locators = std::vector<motion_locator_track>{{"loc_weapon", 1}};
-    file.root = true;
-    motion_curve forward;
-    forward.encoding = uskeleton::curve_floats;
-    forward.times = {0, 1};
-    forward.values = {0, 0, 0, 0, 0, demo_walk_travel};
-    file.curves.insert(file.curves.end(), {identity_curve(true), forward, identity_curve(false)});
+    add_root_block(file, demo_walk_travel, 1);
     file.movement_points = std::vector<u16>{0, 15, 0, 0};
     file.tags = std::vector<motion_tag>{{0.0f, "step_left", 0}, {0.5f, "step_right", 0}};
     file.ik_rules = std::vector<motion_ik_rule_record>{

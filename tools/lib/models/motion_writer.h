@@ -113,6 +113,10 @@ bytes motion_file_bytes(const motion_file& file);
 // packed quaternion (a rotation flag only there).
 std::vector<motion_curve> single_knot_curves(float time);
 
+// Gives the motion its root block, the movement that carries its object:
+// `travel` metres forward (+z) at an even pace over `seconds`, no turn.
+// The block's three curves follow the bones' and locators' curves.
+void add_root_block(motion_file& file, float travel, float seconds);
 // A constant curve of the values (encoding 2, one component each).
 motion_curve constant_curve(const std::vector<float>& values);
 // A locator track's parent curve: the one id (encoding 3), or ids keyed at

@@ -86,6 +86,21 @@ skeleton_file soldier_skeleton()
     return file;
 }
 
+// The step model's skeleton: the soldier's, and the parameters its
+// step-planned motor gives the graph (the step's kind, speeds and
+// acceleration, the yaws of its movement and its body in degrees).
+skeleton_file stepper_skeleton()
+{
+    skeleton_file file = soldier_skeleton();
+    file.params.push_back({"move_type", 0, 7, 0});
+    for (const char* speed : {"step_move_speed", "move_speed"})
+        file.params.push_back({speed, 0, 10, 0});
+    file.params.push_back({"lin_accel", -10, 10, 0});
+    for (const char* yaw : {"move_yaw_deg", "body_yaw_deg"})
+        file.params.push_back({yaw, -180, 180, 360});
+    return file;
+}
+
 // ---- motions ----
 
 std::array<float, 4> about(int axis, float angle)
@@ -171,10 +186,40 @@ motion_file walk_motion(float stride, bool carries)
     return walk;
 }
 
+// One whole step of the step model's planned walk: its root block carries
+// the body `travel` metres forward over the step (the root bone stays, or
+// the pose would walk off the body), the stepping thigh swings from behind
+// to before the body (0 to `swing` for a start, `swing` back to forward for
+// a stop) and the foot's step tag falls at the step's end.
+motion_file step_motion(bool left, float travel, float from, float to)
+{
+    const u8 thigh = left ? l_thigh : r_thigh, other = left ? r_thigh : l_thigh;
+    motion_file step =
+        soldier_motion(demo_step_frames, root_carries, {{thigh, 0, {from, -to}}, {other, 0, {-from, to}}});
+    add_root_block(step, travel, float(demo_step_frames - 1) / 30.0f);
+    step.tags = std::vector<motion_tag>{
+        {float(demo_step_frames - 1) / 30.0f, left ? demo_step_left_tag : demo_step_right_tag, 0}};
+    return step;
+}
+
+// The step locomotion (idle2walk, walk2walk and walk2idle from either foot)
+// and the crouch behind a cover played by name.
+void add_step_motions(std::vector<std::pair<std::string, motion_file>>& out)
+{
+    const float swing = 0.35f, half = demo_step_stride / 2;
+    for (const bool left : {true, false}) {
+        const std::string foot = left ? "_l" : "_r";
+        out.push_back({"idle2walk" + foot, step_motion(left, half, 0, swing)});
+        out.push_back({"walk2walk" + foot, step_motion(left, demo_step_stride, swing, swing)});
+        out.push_back({"walk2idle" + foot, step_motion(left, half, swing, 0)});
+    }
+    out.push_back({demo_cover_motion, soldier_motion(30, 0, {{spine, 0, {0, 0.5f, 0.5f}}})});
+}
+
 std::vector<std::pair<std::string, motion_file>> soldier_motions()
 {
     const float stride = 0.35f;
-    return {
+    std::vector<std::pair<std::string, motion_file>> out = {
         {"idle", soldier_motion(30, cyclic, {{spine1, 0, {0, 0.03f, 0}}})},
         {"walk_fwd", walk_motion(stride, true)},
         {"walk_legs", walk_motion(stride, false)},
@@ -184,6 +229,8 @@ std::vector<std::pair<std::string, motion_file>> soldier_motions()
         {"reload", soldier_motion(30, 0, {{l_forearm, 0, {0, 0.7f, 0.7f, 0}}})},
         {"die", soldier_motion(20, 0, {{spine, 0, {0, 0.6f, 1.2f}}})},
     };
+    add_step_motions(out);
+    return out;
 }
 
 } // namespace
@@ -281,7 +328,14 @@ physics_model demo_soldier_physics()
 bool write_demo_soldier(const std::filesystem::path& root)
 {
     const std::filesystem::path meshes = root / "content" / "meshes";
+    // The step model is the soldier's body under a name of its own, so
+    // that its skeleton plays the step script; no substitution stands in
+    // for the graph's "move".
+    model_file stepper = demo_soldier_skeletal_model();
+    stepper.substitutions.clear();
+    stepper.embedded_skeleton = skeleton_bytes(stepper_skeleton());
     if (!write_file(meshes / (std::string(demo_soldier_model) + ".model"), model_bytes(demo_soldier_skeletal_model())) ||
+        !write_file(meshes / (std::string(demo_stepper_model) + ".model"), model_bytes(stepper)) ||
         !write_file(meshes / (std::string(demo_soldier_model) + ".pbi33x"), physics_model_file(demo_soldier_physics())))
         return false;
     for (const auto& [name, data] : demo_soldier_meshes())

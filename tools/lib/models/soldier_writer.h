@@ -35,6 +35,18 @@ inline constexpr const char* demo_soldier_model = "demo_soldier";
 // it a second.
 inline constexpr float demo_soldier_height = 1.8f;
 inline constexpr float demo_soldier_walk_speed = 1.2f;
+// The step model: the soldier's body and motions under the model (and so
+// skeleton and graph script) "demo_stepper", whose script is
+// demo_step_script (anim_graph_writer.h), its skeleton carrying the step
+// motor's graph parameters. Its step motions
+// ("idle2walk_l", "walk2walk_r", "walk2idle_l" and the other feet) carry
+// the body by their root block half a stride for a start or a stop and a whole stride of
+// demo_step_stride metres for a walking step, over demo_step_frames
+// frames at 30 a second; "cover_crouch" bends it behind a cover.
+inline constexpr const char* demo_stepper_model = "demo_stepper";
+inline constexpr float demo_step_stride = 0.8f;
+inline constexpr u32 demo_step_frames = 19;
+inline constexpr const char* demo_cover_motion = "cover_crouch";
 
 std::vector<pm_bone> demo_soldier_bones();
 model_file demo_soldier_skeletal_model();

@@ -317,7 +317,7 @@ void ziruver_female::fall_begin()
 void ziruver_female::fall_end()
 {
     if (ziruver_female_brain_unit* b = brain())
-        b->animation.process_ideal = 0;
+        b->animation.steered_until = 0;
 }
 
 float ziruver_female::wrap_action_angle(u8 kind, float angle)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/cover/ucover.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/squads/brain_unit_group.h"
 #include "ai/weapon_queries.h"
 #include "game/items/inventory.h"
@@ -54,7 +55,8 @@ const str_shared& signal_named(const char* text)
                                        str_shared("entering_cover"), str_shared("entering_cover_completed"),
                                        str_shared("exiting_cover"), str_shared("exiting_cover_completed"),
                                        str_shared("wounded_lie_start"), str_shared("wounded_lie"),
-                                       str_shared("wounded_die")};
+                                       str_shared("wounded_die"), str_shared("step_based_start"),
+                                       str_shared("step_based_stop")};
     for (const str_shared& name : names)
         if (name == str_shared(text))
             return name;
@@ -600,7 +602,15 @@ void human_brain_unit::on_signal(const str_shared& signal)
         wounded_value = wounded_lying;
     } else if (signal == signal_named("wounded_die")) {
         wounded_value = wounded_dying;
+    } else if (signal == signal_named("step_based_start")) {
+        if (step_based_motor++ == 0)
+            animation.activate_sec_motor();
+    } else if (signal == signal_named("step_based_stop")) {
+        if (step_based_motor > 0 && --step_based_motor == 0)
+            animation.activate_pri_motor();
     } else {
+        if (animation.motor)
+            animation.motor->on_signal(signal);
         ai_brain_unit::on_signal(signal);
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/cover/ucover.h"
+#include "ai/motors/ai_step_planned_motor.h"
 #include "core/archive/archive_fields.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/compression.h"
@@ -87,6 +88,13 @@ bool human_brain_unit::body_alive() const
 }
 
 // ---- life -------------------------------------------------------------------------------------
+
+void human_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                                     ai_motor*& sec)
+{
+    base_brain_unit::create_motors(body, brain, driver, pri, sec);
+    sec = (new ai_step_planned_motor(brain, driver))->construct(body);
+}
 
 void human_brain_unit::construct(uobject* owner, ground::holder* holder)
 {
@@ -430,6 +438,10 @@ void human_brain_unit::load_active(u_archive& in, u16 version)
     load_timer(in, "_cover_find_failed", t, failed_until);
     cover_find_failed = failed_until;
     step_based_motor = in.r_s32(0, "_step_based_motor");
+    if (step_based_motor < 0 || step_based_motor > max_step_based_nesting) {
+        rlog("! human brain: saved step motor nesting %d is not one, read as 0", step_based_motor);
+        step_based_motor = 0;
+    }
     m_patrol.load_active(in, who, version);
 }
 

@@ -116,6 +116,10 @@ public:
     // ---- life ----
     void construct(uobject* owner, ground::holder* holder) override;
     void destroy() override;
+    // The scripted motor, and the step-planned one the graph switches to
+    // (step_based_motor below).
+    void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
+                       ai_motor*& sec) override;
     // Its combat tasks, after the scripted task and before the lead and
     // follow tasks; its move-away task comes after those (the brain's
     // add_tasks).
@@ -466,6 +470,10 @@ public:
     u32 combat_action_current = 0;
     gtl::weak_ptr<ucover::cover> force_cover;
     serializable_callback force_cover_cb;
+    // The graph's "step_based_start" signals not yet closed by a
+    // "step_based_stop": the body walks by the step-planned (secondary)
+    // motor while it is above 0. A saved count outside 0..64 loads as 0.
+    static constexpr s32 max_step_based_nesting = 64;
     s32 step_based_motor = 0;
     // search_state: the worker's store of search_done releases the cover it
     // set, the commit's load acquires it.

@@ -138,6 +138,13 @@ void human::on_event(const uskeleton::time_tag& tag, float time, float late)
             (void)gun->vs_one_shot(1, 0);
 }
 
+void human::on_signal(const str_shared& signal)
+{
+    base_npc::on_signal(signal);
+    if (base_brain_unit* unit = base_brains())
+        unit->on_signal(signal);
+}
+
 void human::vs_reload(bool if_need, const serializable_vs_callback& on_end)
 {
     uobject* held = active_child(0);

@@ -2,6 +2,7 @@
 
 #include "demo/demo_sight.h"
 #include "game_data/human_brain_writer.h"
+#include "level/demo/demo_follow.h"
 #include "level/npc_script_writer.h"
 #include "models/soldier_writer.h"
 
@@ -75,6 +76,21 @@ std::vector<entity_fields> demo_squad_entities()
     entity_fields& b = guards[1];
     b.object.pose[0][0] = -1, b.object.pose[2][2] = -1;
     return guards;
+}
+
+entity_fields demo_step_guard_entity()
+{
+    entity_spawn_fields entity;
+    entity.friend_type = 0;
+    npc_level_fields npc;
+    npc.brain = [](u_archive& out) { write_human_brain_settings(out, demo_soldier_brain_settings()); };
+    entity_fields body =
+        human_npc_entity(demo_step_guard_id, demo_step_guard_name, demo_stepper_model, demo_step_guard_position, entity, npc);
+    body.object.oflags |= oflag::fixed_sector;
+    // Soldier A's class record: the human class's speeds at every gait,
+    // which the step-planned motor plans its steps' speeds by.
+    body.spawn.static_id = demo_follower_static_id;
+    return body;
 }
 
 } // namespace vfx

@@ -51,6 +51,16 @@ inline constexpr const char* demo_search_begins = "demo: search begins";
 inline constexpr const char* demo_search_ends = "demo: search ends";
 
 std::vector<entity_fields> demo_search_squad_entities();
+
+// The step guard "demo_step_guard" (id 3370): a human ("HUMAN", the
+// soldiers' brain settings, of no side, unarmed) on the step model
+// (models/soldier_writer.h: demo_stepper_model) in the hall's north-west
+// corner, out of every other walk's way. tools/demo_ai walks it to cover 2
+// in planned steps once the hall's other walks there are done.
+inline constexpr u16 demo_step_guard_id = 3370;
+inline constexpr const char* demo_step_guard_name = "demo_step_guard";
+inline constexpr float demo_step_guard_position[3] = {-13, 0, 18};
+entity_fields demo_step_guard_entity();
 // Adds the signal trigger, the alert-search action and trigger over both
 // searchers, and the trigger's two echoes.
 void add_demo_search(script_graph& graph);
