@@ -118,8 +118,9 @@ TEST_F(step_motor, a_saved_record_loads_back_and_a_damaged_one_as_defaults)
         EXPECT_EQ(motor().mode, each.mode_after) << each.what;
         EXPECT_EQ(motor().target_wp, each.wp_after) << each.what;
         EXPECT_EQ(motor().cur_speed, each.speed_after) << each.what;
-        if (each.wp_after == ai_step_planned_motor::no_waypoint)
+        if (each.wp_after == ai_step_planned_motor::no_waypoint) {
             EXPECT_TRUE(motor().flags & ai_step_planned_motor::plan_afresh) << each.what;
+        }
     }
 
     ai_state::step_motor_fields scared;
@@ -156,8 +157,9 @@ TEST_F(step_motor, signals_choose_the_mode_and_foot_and_a_stop_at_a_point_passes
     for (const row& each : rows) {
         motor().on_signal(str_shared(each.signal));
         EXPECT_EQ(motor().mode, each.mode) << each.signal;
-        if (each.mode != ai_step_planned_motor::mode_idle)
+        if (each.mode != ai_step_planned_motor::mode_idle) {
             EXPECT_EQ((motor().flags & ai_step_planned_motor::left_foot) != 0, each.left) << each.signal;
+        }
         EXPECT_TRUE(motor().flags & ai_step_planned_motor::plan_afresh) << each.signal;
     }
     motor().on_signal(str_shared("footstep"));
