@@ -37,9 +37,21 @@ void hit_once(human& soldier, uobject& player)
     soldier.ph_hit(h);
 }
 
-void stand(human& soldier, const _vec3<float>& at)
+// Upright at `at`, facing `toward`, where the shot came from. Its memory
+// still places the player where it last saw him in the open combat, 11 to
+// 26 m from `at` and up to some 60 degrees off him, and its brain turns it
+// there; only its sight tells it better (the hit does not move that place).
+// Left facing as the open combat left it, it saw the player from there or,
+// with him past the edge of its view, did not: it stood fighting toward
+// the old place, inside its open-combat range, until its memory let the
+// player go some 30 s later, about as long as the step lasts.
+void stand(human& soldier, const _vec3<float>& at, const _vec3<float>& toward)
 {
+    const float yaw = std::atan2(toward.x - at.x, toward.z - at.z);
     _matrix mark = soldier.xform;
+    mark.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
+    mark.j = {0, 1, 0, 0};
+    mark.k = {std::sin(yaw), 0, std::cos(yaw), 0};
     mark.c = {at.x, at.y, at.z, 1};
     soldier.force_transform(mark, 1);
 }
@@ -116,7 +128,7 @@ demo_take_cover demo_soldier_b_takes_cover(void (*frame)(), int frame_limit)
                                 : "player";
         return run;
     }
-    stand(*soldier, point(demo_take_cover_soldier));
+    stand(*soldier, point(demo_take_cover_soldier), point(demo_take_cover_player));
     place_player(*player, point(demo_take_cover_player), point(demo_take_cover_soldier));
     const u8 flags = brain->common_flags;
     brain->common_flags = u8(flags | covers_allowed);

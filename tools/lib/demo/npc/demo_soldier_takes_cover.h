@@ -1,6 +1,6 @@
 #pragma once
 // Soldier B takes cover at the row of crates: after its open combat it
-// stands south of the row, the player north of it, far apart; the
+// stands south of the row facing the player north of it, far apart; the
 // player's rifle hits it once (a tenth of its health) and its brain takes
 // the player as its enemy again, and the step allows
 // its brain covers (its cover flag, as a level script's settings would) for
