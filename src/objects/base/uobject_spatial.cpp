@@ -317,9 +317,18 @@ void uobject::spatial_move()
 
 // ---- movement tracking -----------------------------------------------------
 
+// A sphere that grew by `dist` counts as a move, not only one whose radius
+// changed by `rad`: the entry is made from the model's box, which an
+// animated body's pose changes every frame. A body's first pose (the player
+// given a soldier's body, whose box reached to 1.5 m before its first
+// animated frame and to 1.8 m after it) grew the sphere by 0.3 m with its
+// middle within 0.1 m, and the entry kept the small sphere: rays at head
+// height never asked the body, and every bullet passed through it. A
+// shrinking sphere leaves a larger entry, which only costs a test.
 bool uobject::spatial_moved(float dist, float rad) const
 {
-    if (!(std::fabs(kind_radius(*this) - saved_radius) < rad))
+    const float radius = kind_radius(*this);
+    if (!(std::fabs(radius - saved_radius) < rad) || !(radius - saved_radius < dist))
         return true;
     if (moved_by(kind_center(*this), saved_center, dist))
         return true;
@@ -362,6 +371,11 @@ void save_sphere(uobject& object, const _vector& center, float radius)
     const bool new_sector = far_move || object.sector == uobject::no_sector || was_dirty;
     if (new_sector)
         save_sphere(object, center, radius);
+    else
+        // The radius is kept for spatial_moved's tests even where the sector
+        // and the centre's record stay: left behind, a sphere that grew or
+        // shrank would count as a move in every update, and never rest.
+        object.saved_radius = radius;
     // A short move keeps its sector: no mark is left. A longer one marks
     // the sector stale, unless this thread looks it up at once.
     const bool stale = entry_moved && new_sector;

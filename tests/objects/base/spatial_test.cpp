@@ -124,6 +124,53 @@ TEST_F(spatial, a_new_model_gives_the_entry_its_sphere_at_once)
     }
 }
 
+// An animated body's box follows its pose. Before its first pose this one
+// reaches from 0.5 to 1.1 m, after it from 0 to 1.78 m: the sphere grows
+// by 0.28 m while its middle rises 0.09 m, within both of the update's
+// thresholds as the record measures them. A ray at 1.65 m passes the first
+// sphere and meets the second; once moved the body rests again, its sector
+// and centre's record kept.
+TEST_F(spatial, a_body_whose_box_grew_moves_its_entry_once)
+{
+    counting_database db;
+    g_spatial_space = &db;
+    thing_ptr t = make();
+    test_model* body = new test_model("body");
+    t->model = body;
+    const auto pose = [body](const _vec3<float>& lo, const _vec3<float>& hi) {
+        body->bounding_box = {{lo.x, lo.y, lo.z, 0}, {hi.x, hi.y, hi.z, 0}};
+        const _vec3<float> half = {(hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2};
+        body->bounding_sphere = {{lo.x + half.x, lo.y + half.y, lo.z + half.z},
+                                 std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z)};
+    };
+    const auto head_height_ray_meets = [&db] {
+        db.commit();
+        bool met = false;
+        struct meet {
+            bool* met;
+            bool take(uspatial::entity*) { return *met = true; }
+        } seen{&met};
+        db.q_ray(fastdelegate::MakeDelegate<&meet::take>(&seen), 0, 0, {-5, 1.65f, 0}, {1, 0, 0}, 10);
+        return met;
+    };
+    pose({-0.45f, 0.5f, -0.45f}, {0.45f, 1.1f, 0.45f});
+    t->spatial_register();
+    t->spatial_update(0.1f, 0.5f);
+    ASSERT_FALSE(head_height_ray_meets());
+    // A known, clean sector: the short move keeps it and the centre's record.
+    t->sector = 7;
+    t->type_flags.fetch_and(u16(~query_flag::sector_dirty));
+    pose({-0.3f, 0, -0.3f}, {0.3f, 1.78f, 0.3f});
+    t->spatial_update(0.1f, 0.5f);
+    EXPECT_EQ(t->still_count(), 0u);
+    EXPECT_TRUE(head_height_ray_meets());
+    for (u32 n = 1; n <= 6; ++n)
+        t->spatial_update(0.1f, 0.5f);
+    EXPECT_TRUE(t->sleeping());
+    t->spatial_unregister(0);
+    g_spatial_space = &database;
+}
+
 TEST_F(spatial, six_still_updates_make_an_object_sleep_and_movement_wakes_it)
 {
     thing_ptr t = make();

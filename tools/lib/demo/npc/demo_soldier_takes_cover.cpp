@@ -37,11 +37,53 @@ void hit_once(human& soldier, uobject& player)
     soldier.ph_hit(h);
 }
 
-void stand(human& soldier, const _vec3<float>& at)
+// Upright at `at`, facing `toward`.
+void stand(human& soldier, const _vec3<float>& at, const _vec3<float>& toward)
 {
+    const float yaw = std::atan2(toward.x - at.x, toward.z - at.z);
     _matrix mark = soldier.xform;
+    mark.i = {std::cos(yaw), 0, -std::sin(yaw), 0};
+    mark.j = {0, 1, 0, 0};
+    mark.k = {std::sin(yaw), 0, std::cos(yaw), 0};
     mark.c = {at.x, at.y, at.z, 1};
     soldier.force_transform(mark, 1);
+}
+
+// How near (m, flat) the brain's place of its enemy comes to the player
+// once its sight placed him there, and the most frames the soldier is held
+// looking for him.
+constexpr float placed_near = 1;
+constexpr int look_frames = 300;
+
+// Whether the brain places its enemy where the player stands; false while
+// a memory job of the brain is in flight (the place is the job's then).
+bool placed_shooter(const human_brain_unit& brain, const _vec3<float>& shooter)
+{
+    if (brain.memory_job_in_flight())
+        return false;
+    const float dx = brain.enemy_pos.x - shooter.x, dz = brain.enemy_pos.z - shooter.z;
+    return dx * dx + dz * dz < placed_near * placed_near;
+}
+
+// Frames with the soldier held at `at` facing the shooter, until its sight
+// placed him: the frames it took (look_frames when it never did). The
+// brain still places the player where it last saw him in the open combat,
+// 11 to 26 m from `at` and up to some 60 degrees off him, and turns the
+// body there within a few frames, while only its sight tells it better
+// (the hit does not move that place). Turned there with the player past
+// the edge of its view, it never saw him: it fought toward the old place,
+// inside its open-combat range, until its memory let the player go some
+// 30 s later, about as long as the step lasts. Placed facing him alone, a
+// slow frame let it turn away before its sight's next look.
+int look_at_shooter(void (*frame)(), human_brain_unit& brain, human& soldier, const _vec3<float>& at,
+                    const _vec3<float>& shooter)
+{
+    int i = 0;
+    for (; i < look_frames && !placed_shooter(brain, shooter); ++i) {
+        stand(soldier, at, shooter);
+        frame();
+    }
+    return i;
 }
 
 // The cover the brain's cover task holds with the soldier in it and
@@ -116,7 +158,7 @@ demo_take_cover demo_soldier_b_takes_cover(void (*frame)(), int frame_limit)
                                 : "player";
         return run;
     }
-    stand(*soldier, point(demo_take_cover_soldier));
+    stand(*soldier, point(demo_take_cover_soldier), point(demo_take_cover_player));
     place_player(*player, point(demo_take_cover_player), point(demo_take_cover_soldier));
     const u8 flags = brain->common_flags;
     brain->common_flags = u8(flags | covers_allowed);
@@ -124,6 +166,8 @@ demo_take_cover demo_soldier_b_takes_cover(void (*frame)(), int frame_limit)
     hit_once(*soldier, *player);
     // The shooter is its enemy again, however long ago it last saw him.
     brain->set_enemy(gtl::weak_ptr<uobject>(player), player);
+    run.look_frames = look_at_shooter(frame, *brain, *soldier, point(demo_take_cover_soldier),
+                                      point(demo_take_cover_player));
     fight_from_cover(frame, frame_limit, *brain, *soldier, *rifle, run);
     run.hit = soldier->health < health;
     run.mental_state = brain->mental_state;
@@ -159,10 +203,11 @@ bool print_demo_take_cover(const demo_take_cover& run)
     }
     std::printf("demo_combat: demo_soldier_b did not fight from a cover: %s, cover %u (%.2f m off), %u bursts from "
                 "it, cover combat current %u frames, mental state %u, the task at the end '%s', covers %s; %.1f m "
-                "from where its brain placed the enemy, %.1f m from the player\n",
+                "from where its brain placed the enemy, %.1f m from the player (held facing him %d frames%s)\n",
                 run.hit ? "hit" : "not hit", unsigned(run.cover), double(run.off), run.bursts, run.cover_combat_frames,
                 run.mental_state, run.task_at_end.c_str(), run.combat_cover ? "chosen" : "not chosen",
-                double(run.to_enemy_pos), double(run.to_player));
+                double(run.to_enemy_pos), double(run.to_player), run.look_frames,
+                run.look_frames < look_frames ? ", when its sight placed him" : ", its sight never placed him");
     return false;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Soldier B takes cover at the row of crates: after its open combat it
-// stands south of the row, the player north of it, far apart; the
+// stands south of the row facing the player north of it, far apart; the
 // player's rifle hits it once (a tenth of its health) and its brain takes
-// the player as its enemy again, and the step allows
+// the player as its enemy again; it is held facing him until its sight has
+// placed him (its memory held where it last saw him), and the step allows
 // its brain covers (its cover flag, as a level script's settings would) for
 // the fight. Frames run while its combat check turns it to cover combat,
 // whose script's search part asks the threaded cover search for a cover
@@ -51,6 +52,9 @@ struct demo_take_cover {
     // How far the soldier stood from where its brain placed its enemy and
     // from the player himself at the end (m).
     float to_enemy_pos = -1, to_player = -1;
+    // The frames the soldier was held facing the player before its sight
+    // placed him (the step's bound when it never did).
+    int look_frames = 0;
     std::string task_at_end;
     bool combat_cover = false;
 };
