@@ -694,7 +694,7 @@ hear_in "$build/demo/ai_run"
 write_check_config
 ai_log="$build/demo/ai_run/demo_ai.log"
 thought=0
-timeout -k 10 300 "$build/tools/demo_ai" "$build/src" > "$ai_log" || thought=$?
+timeout -k 10 "$tool_limit" "$build/tools/demo_ai" "$build/src" > "$ai_log" || thought=$?
 cat "$ai_log"
 expect "$ai_log" "the demo level's navigation graph is not whole" 'demo_ai:' \
     -xF 'demo_ai: the guard turned to face the player' \

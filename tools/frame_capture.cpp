@@ -2797,6 +2797,9 @@ void press_at(human& soldier, weapon& gun, button_shots& shots)
     ++shots.presses;
     shots.fired += loaded > gun.ammo_loaded() ? loaded - gun.ammo_loaded() : 0;
     shots.hits += soldier.health < health;
+    if (!soldier.is_alive() && !(soldier.health < health))
+        std::printf("frame_capture: soldier A died on a press whose hit did not lower its health (%g, before %g)\n",
+                    double(soldier.health), double(health));
 }
 
 // The left button pressed at the soldier until it dies or the presses run
