@@ -20,7 +20,11 @@ void add_demo_hurt_zone(script_graph& graph)
 {
     constexpr s16 activate = 0, entered = 0, target = 0, finish = 1;
     constexpr u16 no_initiator = 0xFFFF;
-    const s16 zone = graph.add(player_npc_special_block(true, 1, demo_hurt_zone_type));
+    constexpr u8 any_friend = 6, any_team = 0;
+    // A player-only trigger: the player-and-NPC kind spends its one
+    // reaction on the first NPC body to cross the zone, and the player
+    // walking in after it was never hurt.
+    const s16 zone = graph.add(any_player_special_block(true, 1, demo_hurt_zone_type, any_friend, any_team));
     const s16 hurt = graph.add(hit_action_block(no_initiator, demo_hurt_amount, ""));
     graph.link(zone, entered, hurt, activate);
     graph.link(hurt, target, graph.add(entity_ref_block(demo_player_id, true)), activate);

@@ -5,7 +5,7 @@
 // scripts/window_check.sh, which walks the player into it to be hurt
 // before Q heals it with the carried medkit (the medkit serves only below
 // its boost threshold). The level's graph hears the level player's first
-// entry with a player-and-NPC trigger of one reaction on the level's zones
+// entry with an any-player trigger of one reaction on the level's zones
 // of that type: a scripted hit of demo_hurt_amount on the demo player
 // (from full health to 0.4, below the medkit's 0.8, from where plain
 // regeneration takes some seconds back there), whose "finish" echoes
