@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
 #include "game/items/inventory.h"
@@ -60,6 +61,10 @@ const char* use_prompt_name()
 // The live NPC body nearest the player within a few metres, by the
 // distance between the two capsules' middles in the ground plane, and the
 // room the two radii make ("none" without one near, or on another floor).
+// The query only gathers the bodies: a capsule is read under its
+// controller's lock, which a stepping NPC holds while its own ray waits for
+// the spatial database, so read under the query's lock it deadlocked once
+// a writer queued between them.
 class nearest_body {
 public:
     explicit nearest_body(cplayer& player) : m_player(player) {}
@@ -69,7 +74,10 @@ public:
         if (!g_spatial_space || !body_room::capsule_body(m_player, m_self))
             return;
         const _vec3<float> half = {range, m_self.height, range};
-        g_spatial_space->q_box(fastdelegate::MakeDelegate<&nearest_body::take>(this), 0, 0, m_self.middle, half);
+        g_spatial_space->q_box(fastdelegate::MakeDelegate<&nearest_body::gather>(this), 0, 0, m_self.middle, half);
+        for (const gtl::weak_ptr<uobject>& found : m_found)
+            if (uobject* object = found.get())
+                measure(*object);
     }
 
     void print(char* out, size_t size) const
@@ -83,24 +91,31 @@ public:
 private:
     static constexpr float range = 3;
 
-    bool take(uspatial::entity* entry)
+    bool gather(uspatial::entity* entry)
     {
         uobject* object = static_cast<spatial_entity*>(entry)->dcast_uobject();
-        base_npc* npc = object ? object->dcast_base_npc() : nullptr;
+        if (object && object != &m_player && object->dcast_base_npc())
+            (void)m_found.push_back(gtl::weak_ptr<uobject>(object));
+        return false;
+    }
+
+    void measure(uobject& object)
+    {
+        base_npc* npc = object.dcast_base_npc();
         body_room::body other;
-        if (!npc || npc == &m_player || !npc->is_alive() || !body_room::capsule_body(*npc, other) ||
+        if (!npc || !npc->is_alive() || !body_room::capsule_body(*npc, other) ||
             !body_room::overlap_in_height(m_self, other))
-            return false;
+            return;
         const float distance = std::hypot(other.middle.x - m_self.middle.x, other.middle.z - m_self.middle.z);
         if (m_distance < 0 || distance < m_distance) {
             m_distance = distance;
             m_room = other.radius + m_self.radius;
         }
-        return false;
     }
 
     cplayer& m_player;
     body_room::body m_self;
+    u_hvector<gtl::weak_ptr<uobject>, 32> m_found;
     float m_distance = -1;
     float m_room = 0;
 };
