@@ -964,8 +964,9 @@ void human_squad_seeds(seed_folder& seeds, human_brain_unit& brain)
 // (no squad; one in a squad with its memory's parameters), its settings (the demo
 // soldier's, zero and reversed timeouts, equal and reversed cover bands), the saved state of a fixture
 // human's brain (settled, lying wounded with a search in its hand-over, a
-// wounded state 200), then the two checked tails (no pairs and no forced
-// cover; a count of 0xFFFFFFFF pairs; a forced cover 0xFFFE).
+// wounded state 200; its step motor's nesting count 0, 2, negative and past
+// its bound), then the two checked tails (no pairs and no forced cover; a
+// count of 0xFFFFFFFF pairs; a forced cover 0xFFFE).
 void human_brain_state_seeds(seed_folder& seeds)
 {
     vfx::human_brain_settings zero = vfx::demo_soldier_brain_settings();
@@ -983,11 +984,14 @@ void human_brain_state_seeds(seed_folder& seeds)
         u32 lock_state;
         u32 invalids;
         u16 forced;
+        s32 step_nesting;
     };
     // A search state past the last, and a forced cover's index past the
     // cover manager's.
-    const state states[] = {
-        {0, 0, 0, 0xFFFF}, {5, 1, 0xFFFFFFFF, 0xFFFF}, {200, 2, 0, 0xFFFE}, {0, 9, 0, 0x0400}};
+    const state states[] = {{0, 0, 0, 0xFFFF, 0},
+                            {5, 1, 0xFFFFFFFF, 0xFFFF, 2},
+                            {200, 2, 0, 0xFFFE, -3},
+                            {0, 9, 0, 0x0400, 65}};
     gtl::intrusive_ptr<uobject_t<net_human, 0, 25>> body{new uobject_t<net_human, 0, 25>};
     body->health = 100;
     body->_construct();
@@ -1007,6 +1011,7 @@ void human_brain_state_seeds(seed_folder& seeds)
             for (const state& st : states) {
                 brain.wounded_value = st.wounded;
                 brain.find_set_lock_state = st.lock_state;
+                brain.step_based_motor = st.step_nesting;
                 seeds.add("human_brain_state", archive_bytes(options, [&](u_archive& out) {
                               npc_data::write_brain_level_data(out, {});
                               vfx::write_human_brain_settings(out, row);
@@ -1015,6 +1020,7 @@ void human_brain_state_seeds(seed_folder& seeds)
                               out.w_u16(0, "_force_cover", "u16", st.forced);
                           }));
             }
+    brain.step_based_motor = 0;
     // A brain placed in a squad with its memory's parameters.
     npc_data::brain_level_fields placed;
     placed.group = "fuzz_squad";

@@ -6,8 +6,9 @@
 // brain of a fixture human and a fixture squad. Whatever
 // loads, the bounds the settings mend hold, the wounded state is one of
 // its seven, the melee records stay one per attack of the class (two
-// here), a squad's threat position is finite when it holds one, and what
-// loaded saves again and reads back the same.
+// here), the step motor's nesting count stays within its bounds, a squad's
+// threat position is finite when it holds one, and what loaded saves again
+// and reads back the same.
 
 #include <cmath>
 #include <cstddef>
@@ -114,6 +115,7 @@ FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
     check(brain.melee_attacks.size() == two_attacks().melee_attacks.size());
     check(brain.find_set_lock_state == human_brain_unit::search_idle ||
           brain.find_set_lock_state == human_brain_unit::search_done);
+    check(brain.step_based_motor >= 0 && brain.step_based_motor <= human_brain_unit::max_step_based_nesting);
     const std::vector<u8> saved = saved_bytes([&](u_archive& out) {
         brain.save_dynamic(out);
         brain.save_active(out);
@@ -127,6 +129,7 @@ FUZZ_TARGET(human_brain_state)(const uint8_t* data, size_t size)
     check(back.timeout_min == brain.timeout_min && back.timeout_max == brain.timeout_max &&
           back.combat_type == brain.combat_type && back.common_flags == brain.common_flags &&
           back.wounded_value == brain.wounded_value && back.min_queue_size == brain.min_queue_size &&
+          back.step_based_motor == brain.step_based_motor &&
           back.cover_invalid_triggers.size() == brain.cover_invalid_triggers.size());
     for (u32 i = 0; i < brain.melee_attacks.size(); ++i)
         check(back.melee_attacks[i].flags.load() == brain.melee_attacks[i].flags.load() &&

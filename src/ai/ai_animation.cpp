@@ -467,9 +467,9 @@ void ai_animation::set_target_yaw(float yaw, const char* who)
 int ai_animation::drezina_state(int kind, const serializable_callback& blend_started, const serializable_callback& started,
                                 const serializable_callback& ended)
 {
-    (void)blend_started, (void)started, (void)ended;
-    if (kind != 1 && kind != 2)
+    if ((kind != 1 && kind != 2) || !npc || !(npc->is_alive() || npc->is_dying()))
         return 0;
-    brain.target_action_request(kind == 1 ? actions()->drezina_pump : actions()->drezina_pump_ne_gonka, 0, 0);
-    return 1;
+    const str_shared& action = kind == 1 ? actions()->drezina_pump : actions()->drezina_pump_ne_gonka;
+    // The pumping loops: its end is not reported at the end of a cycle.
+    return npc->request(action, blend_started, started, ended, false, true);
 }

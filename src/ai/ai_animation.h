@@ -162,11 +162,12 @@ public:
     // values the server sent.
     void client_update(float speed, float yaw);
 
-    // A script's riding state: kind 1 asks for the action "drezina_pump",
-    // kind 2 for "drezina_pump_ne_gonka" (the brain's target action); 1
-    // then. Any other kind does nothing and gives 0. The three callbacks
-    // (the action blending in, started, ended) are for the body's scripted
-    // requests, which hold no callbacks yet: none is called.
+    // A script's riding state: kind 1 asks the body's graph for the action
+    // "drezina_pump", kind 2 for "drezina_pump_ne_gonka", as a tracked
+    // request whose three callbacks (the action blending in, started,
+    // ended) the graph calls; the request's answer (0 without a graph).
+    // Any other kind, or a body neither alive nor dying, asks nothing and
+    // gives 0.
     int drezina_state(int kind, const serializable_callback& blend_started, const serializable_callback& started,
                       const serializable_callback& ended);
 

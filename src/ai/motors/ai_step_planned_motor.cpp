@@ -84,9 +84,11 @@ void ai_step_planned_motor::write_move_type(float clear_value, float set_value) 
 
 void ai_step_planned_motor::take_foot_from_body()
 {
-    // The body keeps no first-foot choice of its own (its animation flags'
-    // bit 0x10 is never set): every walk starts as if on the left foot.
-    flags |= left_foot;
+    const base_npc* b = body();
+    if (b && (b->anim_flags & base_npc_anim_flag::right_foot_first))
+        flags &= ~left_foot;
+    else
+        flags |= left_foot;
 }
 
 float ai_step_planned_motor::average_speed() const

@@ -160,12 +160,20 @@ private:
         bool facing = false;
         bool snapped = false;
         bool visited = false;
+        // The step's target speed; a patrol point on the way may change it
+        // (once a plan).
+        float speed = 0;
+        bool patrol_seen = false;
     };
     float plan_target_speed(const ai_local_movement_goal* goal) const;
     // The stored target hashed against the path (at most three passes,
     // each a on_path_changed); `k` the scan's start (count from the end).
     void detect_path_change(u32& k);
     void scan_landing(step_plan& plan, const _vector& origin, u32 k) const;
+    // The speed a patrol point at `w` asks for, `rest` metres of the step
+    // left when the scan reached it (negative: the point lies beyond the
+    // step's end): reached there, or at once when it lies within the step.
+    void plan_patrol_speed(step_plan& plan, const ai_path_manager::waypoint& w, float rest) const;
     // The path leads to the cover the driver has committed to already.
     bool committed_to_path_cover() const;
     void start_walking(ai_local_movement_goal* goal);

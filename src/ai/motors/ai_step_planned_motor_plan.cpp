@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ai/ai_animation.h"
 #include "ai/brain/base_brain_unit.h"
@@ -11,6 +12,7 @@
 #include "ai/movement/movement_math.h"
 #include "core/fs/compression.h"
 #include "objects/base/base_npc.h"
+#include "objects/kinds/patrol_point.h"
 
 namespace {
 
@@ -145,7 +147,9 @@ int ai_step_planned_motor::set_params(ai_local_movement_goal* goal)
 
     step_plan plan;
     plan.yaw = origin_yaw;
+    plan.speed = tgt_speed;
     scan_landing(plan, origin, k);
+    tgt_speed = plan.speed;
     if (!plan.visited) {
         if (mode == mode_idle) {
             if (goal && k != 0 && !is_ground(list[k - 1]))
@@ -232,10 +236,14 @@ void ai_step_planned_motor::scan_landing(step_plan& plan, const _vector& origin,
             break;
         }
         plan.visited = true;
-        if (fixed)
-            continue;
         const float len = distance3(w.pos, prev);
         rest -= len;
+        if (fixed) {
+            // Past the landing the scan only looks for a patrol point.
+            plan_patrol_speed(plan, w, rest);
+            prev = w.pos;
+            continue;
+        }
         if (i != 0 && !plan.facing && (w.flags & waypoint::wp_yaw) && rest > stride - 6.0f &&
             (rest > stride - 2.0f || (cur_speed < 3.6f && !(w.flags & waypoint::wp_disable_strafing))) &&
             squared_distance(w.pos, list[0].pos) > 0.3249f) {
@@ -245,6 +253,7 @@ void ai_step_planned_motor::scan_landing(step_plan& plan, const _vector& origin,
             else
                 plan.yaw = w.yaw;
         }
+        plan_patrol_speed(plan, w, rest);
         plan.index = i;
         if (len < 0.001f) {
             prev = w.pos;
@@ -272,8 +281,39 @@ void ai_step_planned_motor::scan_landing(step_plan& plan, const _vector& origin,
             if (!plan.facing)
                 plan.yaw = yaw_of(dir.x, dir.z);
         }
+        prev = w.pos;
         fixed = true;
     }
+}
+
+void ai_step_planned_motor::plan_patrol_speed(step_plan& plan, const waypoint& w, float rest) const
+{
+    if (plan.patrol_seen)
+        return;
+    uobject* point = w.path_point.get();
+    const patrol_point* patrol = point ? point->dcast_patrol_point() : nullptr;
+    if (!patrol || patrol->state.movementtype() == patrol_state::none)
+        return;
+    plan.patrol_seen = true;
+    const float wanted = brain().anim_state_speed(patrol->state.movementtype(), 0);
+    if (rest > -snap_share * stride) {
+        plan.speed = wanted;
+        return;
+    }
+    const float cur = cur_speed;
+    const float own = patrol->state.approaching_accel;
+    const float a = (own > 0.001f ? own : brain().step_acceleration) * sign_of(wanted - cur);
+    // Without any acceleration the change can never be spread: it starts
+    // now (and a zero divisor never forms).
+    const float needed = cur <= 0.001f ? wanted * stride * 0.5f
+                         : a == 0      ? std::numeric_limits<float>::infinity()
+                                       : (wanted + cur) * (wanted - cur) * stride * 0.5f / (cur * a);
+    if (needed + rest < 0)
+        return;
+    float change = a;
+    if (cur > 0.001f)
+        change = (wanted + cur) * (cur - wanted) * stride * 0.5f / (rest * cur);
+    plan.speed = cur + change;
 }
 
 bool ai_step_planned_motor::committed_to_path_cover() const

@@ -109,6 +109,14 @@ inline constexpr u16 survival = 0x0200;
 inline constexpr u16 held_by_body = 0x0400;
 } // namespace base_npc_flag
 
+// The bits of base_npc::anim_flags.
+namespace base_npc_anim_flag {
+// The body's steps start on the right foot (clear: on the left). The
+// step-planned motor reads it when a walk begins on the ground or a scare
+// ends, and to land the last step before a cover on the cover's side.
+inline constexpr u8 right_foot_first = 0x10;
+} // namespace base_npc_anim_flag
+
 // The angle `current` moved toward `target` by at most speed x dt, both
 // quantized to 16 bits a turn and wrapped into [-pi, pi), never lagging the
 // target by more than `max_lag`.
@@ -980,6 +988,9 @@ public:
     // its step bits while the physics step, the bullets' filters and the
     // level scripts read or set others.
     std::atomic<u16> npc_flags = 0;
+    // The body's animation flags (base_npc_anim_flag bits). Read and
+    // written on the body's update thread, which is the brain's.
+    u8 anim_flags = 0;
     // The NPC takes part in the level's mental state.
     bool level_mental = true;
     // Blasts pass the body by.

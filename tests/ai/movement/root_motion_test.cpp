@@ -211,6 +211,55 @@ TEST_F(root_motion, motions_go_into_their_graph_parameter_or_fall_back_to_defaul
     EXPECT_EQ(value("upper").as_packed().v16, 9) << "and nothing changed";
 }
 
+// A script's riding state asks the body's graph for the pumping action of
+// its kind, with the script's three callbacks, and nothing of any other
+// kind or of a dead body.
+TEST_F(root_motion, a_riding_state_asks_the_graph_for_its_pumping_with_the_scripts_callbacks)
+{
+    struct alignas(8) script {
+        void blended() {}
+        void started() {}
+        void ended() {}
+    } caller;
+    const serializable_callback blended = serializable_callback::bind<&script::blended>(&caller, 0);
+    const serializable_callback started = serializable_callback::bind<&script::started>(&caller, 0);
+    const serializable_callback ended = serializable_callback::bind<&script::ended>(&caller, 0);
+    struct row {
+        int kind;
+        bool takes;
+        const char* action;
+        int result;
+    };
+    const row rows[] = {
+        {1, true, "drezina_pump", 1},  {2, true, "drezina_pump_ne_gonka", 1}, {2, false, "drezina_pump_ne_gonka", 0},
+        {0, true, nullptr, 0},         {3, true, nullptr, 0},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.kind);
+        runner->takes = each.takes;
+        body->stop();
+        const size_t before = runner->requests.size();
+        EXPECT_EQ(driver().drezina_state(each.kind, blended, started, ended), each.result);
+        if (!each.action) {
+            EXPECT_EQ(runner->requests.size(), before) << "no request";
+            EXPECT_EQ(body->tracked_request().size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(runner->requests.size(), before + 1);
+        const auto& sent = runner->requests.back();
+        EXPECT_STREQ(sent.name.c_str(), each.action);
+        EXPECT_STREQ(body->tracked_request().c_str(), each.action) << "the body tracks it";
+        EXPECT_TRUE(sent.begin0 == blended && sent.begin1 == started && sent.end == ended) << "the script's callbacks";
+        EXPECT_FALSE(sent.flag0) << "no end at a looped motion's cycle";
+        EXPECT_TRUE(sent.flag1);
+    }
+    runner->takes = true;
+    body->health = -1;
+    const size_t before = runner->requests.size();
+    EXPECT_EQ(driver().drezina_state(1, blended, started, ended), 0);
+    EXPECT_EQ(runner->requests.size(), before) << "a dead body is asked nothing";
+}
+
 TEST_F(root_motion, a_request_less_body_counts_its_action_started_and_finished)
 {
     EXPECT_TRUE(driver().is_action_started0());

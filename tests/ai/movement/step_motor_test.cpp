@@ -3,7 +3,8 @@
 // signals, stops, the nearest waypoint (its budget, never past a jump), the
 // speed spread over whole steps, and the step landing (a collapsed root or
 // a step without travel keeps its own root motion, the same step gets the
-// same targets, the stride is held to its range).
+// same targets, the stride is held to its range), the body's first foot,
+// and the speeds of patrol points on the way.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "core/archive/u_archive.h"
 #include "core/math/object_math.h"
 #include "formats/content_writers.h"
+#include "objects/kinds/patrol_point.h"
+#include "objects/spawning/uobject_t.h"
 
 namespace step_motor_cases {
 
@@ -259,6 +262,74 @@ TEST_F(step_motor, a_step_lands_on_the_path_the_same_twice_and_within_its_stride
     motor().flags |= ai_step_planned_motor::plan_afresh;
     ASSERT_EQ(motor().override_move_ideal(16, root, body.get(), long_step), 1);
     EXPECT_EQ(motor().stride, ai_step_planned_motor::max_stride);
+}
+
+// The body's first-foot bit picks the foot a walk on the ground or the end
+// of a scare starts from (the motor's flag 0x01 names the left foot).
+TEST_F(step_motor, the_bodys_first_foot_bit_picks_the_foot_a_walk_starts_on)
+{
+    route({6, 4, 2});
+    for (const bool right : {false, true, false}) {
+        SCOPED_TRACE(right ? "right foot first" : "left foot first");
+        body->anim_flags = right ? base_npc_anim_flag::right_foot_first : 0;
+        motor().scared(1);
+        motor().flags ^= ai_step_planned_motor::left_foot;
+        motor().scared(0);
+        EXPECT_EQ((motor().flags & ai_step_planned_motor::left_foot) != 0, !right) << "a scare's end";
+        motor().flags ^= ai_step_planned_motor::left_foot;
+        motor().on_change_movementtype(ai::movement_jump, ai::movement_ground);
+        EXPECT_EQ((motor().flags & ai_step_planned_motor::left_foot) != 0, !right) << "a walk on the ground";
+    }
+}
+
+// A patrol point on the way sets the step's speed: at once when the step
+// reaches it, else only when its speed cannot be reached any later at the
+// acceleration (its own when it has one) spread over the steps to it.
+TEST_F(step_motor, a_patrol_point_ahead_speeds_the_step_when_it_must)
+{
+    base_npc::static_params record;
+    record.speeds[1] = {1.2f, 1.2f, 1.2f};  // walk
+    record.speeds[4] = {3, 3, 3};           // sprint
+    body->params = &record;
+    gtl::intrusive_ptr<uobject_t<patrol_point, 0, 25>> point(new uobject_t<patrol_point, 0, 25>);
+    const float stride = ai_step_planned_motor::default_stride;
+    struct row {
+        const char* what;
+        std::vector<float> z;
+        u32 at;
+        const char* movement;
+        float own_accel;
+        float step_accel;
+        float expected;
+    };
+    // The body stands at z 0 walking at 1 m/s. A point 4 m on lies
+    // 4 - stride beyond the step: a sprint from there needs
+    // (3 + 1)(3 - 1) stride / 2 / 0.5 m, more than is left.
+    const float beyond = 4 - stride;
+    const float sprint_now = 1 + 4 * 2 * stride * 0.5f / beyond;
+    const row rows[] = {
+        {"within the step", {10, 1}, 1, "sprint", -1, 0.5f, 3},
+        {"beyond, late already", {10, 4, 1}, 1, "sprint", -1, 0.5f, sprint_now},
+        {"beyond, time enough", {10, 4, 1}, 0, "walk", -1, 0.5f, 1},
+        {"beyond, its own acceleration", {10, 4, 1}, 1, "sprint", 2, 0.5f, 1},
+        {"beyond, no acceleration at all", {10, 4, 1}, 1, "sprint", -1, 0, sprint_now},
+        {"no movement type", {10, 1}, 1, "", -1, 0.5f, 1},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.what);
+        route(each.z);
+        driver().path_manager.waypoints[each.at].path_point = gtl::weak_ptr<uobject>(point.get());
+        point->state.movement_type = str_shared(each.movement);
+        point->state.approaching_accel = each.own_accel;
+        brain.step_acceleration = each.step_accel;
+        motor().clear(0);
+        motor().mode = ai_step_planned_motor::mode_walking;
+        motor().cur_speed = 1;
+        motor().set_params(nullptr);
+        EXPECT_NEAR(param("step_move_speed"), each.expected, 1e-4f);
+        EXPECT_NEAR(motor().tgt_speed, each.expected, 1e-4f);
+    }
+    body->params = nullptr;
 }
 
 // A body turned toward +x steps forward, along +x: the step's prediction

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "animation/animation_fixtures.h"
+#include "animation/graph/as_blender_math.h"
 #include "animation/motion/motion_data.h"
+#include "models/soldier_writer.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -447,6 +449,49 @@ TEST(motion, finds_the_jump_in_the_root_block_for_tools)
     EXPECT_TRUE(motion::check_xform_motion(block.data(), u32(block.size()), 2, jump, land, nullptr));
     EXPECT_EQ(jump, 0);
     EXPECT_EQ(land, 0);
+}
+
+// The demo soldier's motions that carry its body carry it by their root
+// block, the movement the graph reads: the walk 1.2 m forward, the turn a
+// quarter to the left, each step its travel. A carrying motion that moves
+// only its root bone would carry nothing.
+TEST(motion, the_demo_soldiers_carrying_motions_move_by_their_root_block)
+{
+    const float half = vfx::demo_step_stride / 2;
+    const struct {
+        const char* name;
+        float travel;
+        float turn;
+    } expected[] = {
+        {"walk_fwd", vfx::demo_soldier_walk_speed, 0},
+        {"turn_90", 0, 1.5707964f},
+        {"idle2walk_l", half, 0},
+        {"walk2walk_r", vfx::demo_step_stride, 0},
+        {"walk2idle_l", half, 0},
+    };
+    u32 carrying = 0, checked = 0;
+    for (const auto& [name, file] : vfx::demo_soldier_motions()) {
+        if (!(file.flags & uskeleton::motion::flag_root_movement))
+            continue;
+        SCOPED_TRACE(name);
+        ++carrying;
+        const motion_ptr m = loaded(vfx::motion_file_bytes(file));
+        ASSERT_NE(m, nullptr);
+        _quat q;
+        _vector p;
+        as::bone_motion_blend_movement(q, p, float(file.frames - 1) / 30.0f, *m, false, false);
+        const float turn = 2 * std::atan2(q.y, q.w);
+        EXPECT_GT(std::fabs(p.z) + std::fabs(turn), 0.1f) << "it carries its body";
+        for (const auto& e : expected) {
+            if (name != e.name)
+                continue;
+            ++checked;
+            EXPECT_NEAR(p.z, e.travel, 1e-3f);
+            EXPECT_NEAR(turn, e.turn, 1e-3f);
+        }
+    }
+    EXPECT_EQ(carrying, 8u) << "the walk, the turn and the six steps";
+    EXPECT_EQ(checked, 5u);
 }
 
 TEST(motion, refuses_files_that_fail_a_check)

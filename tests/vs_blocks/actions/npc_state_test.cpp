@@ -1,6 +1,7 @@
 // The NPC riding-state block: its pins (finish last), the state taken from
 // the request once at the first activation and saved so, the request the
-// NPC's brain then holds, and the states that ask for nothing.
+// NPC's body then holds for its graph, and the states that ask for
+// nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,7 +35,7 @@ protected:
     gtl::intrusive_ptr<rider> body = new uobject_t<rider, 0, 25>;
 };
 
-TEST_F(npc_state_block, the_state_comes_from_the_request_once_and_asks_the_brain_for_its_action)
+TEST_F(npc_state_block, the_state_comes_from_the_request_once_and_asks_the_body_for_its_action)
 {
     using strings = std::vector<std::string>;
     struct row {
@@ -55,8 +56,7 @@ TEST_F(npc_state_block, the_state_comes_from_the_request_once_and_asks_the_brain
     };
     for (const row& each : rows) {
         SCOPED_TRACE(each.what);
-        base_brain_unit& brain = *body->base_brains();
-        brain.target_action = str_shared();
+        body->stop();
         auto& block = add(graph(), new vs::action_npc_state);
         EXPECT_EQ(trigger_test::pin_names(block),
                   (strings{"in activate", "out target", "out blend_started", "out started", "out finish"}));
@@ -66,7 +66,7 @@ TEST_F(npc_state_block, the_state_comes_from_the_request_once_and_asks_the_brain
         auto& finished = listen(block.finish);
         block.activate();
         EXPECT_EQ(block.state, each.resolved) << "at once, not deferred";
-        EXPECT_EQ(std::string(brain.target_action.c_str()), each.asked);
+        EXPECT_EQ(std::string(body->tracked_request().c_str()), each.asked);
         EXPECT_EQ(finished.count, 0) << "the action's end says finish";
         block.request = str_shared("drezina_pump_ne_gonka");
         block.activate();

@@ -332,14 +332,24 @@ motion_curve bob(const float* base, float height)
 
 } // namespace
 
-void add_root_block(motion_file& file, float travel, float seconds)
+void add_root_block(motion_file& file, float travel, float seconds, float turn)
 {
     file.root = true;
     motion_curve forward;
     forward.encoding = uskeleton::curve_floats;
     forward.times = {0, seconds};
     forward.values = {0, 0, 0, 0, 0, travel};
-    file.curves.insert(file.curves.end(), {identity_curve(true), forward, identity_curve(false)});
+    motion_curve heading = identity_curve(true);
+    if (turn != 0) {
+        // Three keys, so that no key pair spans more than half the turn.
+        heading.encoding = uskeleton::curve_floats;
+        for (const float share : {0.0f, 0.5f, 1.0f}) {
+            const float half = turn * share / 2;
+            heading.times.push_back(seconds * share);
+            heading.values.insert(heading.values.end(), {0, std::sin(half), 0, std::cos(half)});
+        }
+    }
+    file.curves.insert(file.curves.end(), {heading, forward, identity_curve(false)});
 }
 
 motion_curve constant_curve(const std::vector<float>& values)

@@ -114,9 +114,11 @@ bytes motion_file_bytes(const motion_file& file);
 std::vector<motion_curve> single_knot_curves(float time);
 
 // Gives the motion its root block, the movement that carries its object:
-// `travel` metres forward (+z) at an even pace over `seconds`, no turn.
-// The block's three curves follow the bones' and locators' curves.
-void add_root_block(motion_file& file, float travel, float seconds);
+// `travel` metres forward (+z) at an even pace over `seconds`, and a turn
+// of `turn` radians about the vertical axis (positive to the left) over the
+// same time. The block's three curves follow the bones' and locators'
+// curves.
+void add_root_block(motion_file& file, float travel, float seconds, float turn = 0);
 // A constant curve of the values (encoding 2, one component each).
 motion_curve constant_curve(const std::vector<float>& values);
 // A locator track's parent curve: the one id (encoding 3), or ids keyed at

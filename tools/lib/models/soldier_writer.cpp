@@ -173,17 +173,26 @@ constexpr u16 cyclic = 0x0002, root_carries = 0x0010 | 0x0100;
 
 // The walk: the thighs swing through a cycle of 30 frames, the left foot
 // setting down at its start and the right one half a cycle later (the
-// class's step tags). "walk_fwd" carries the body on its root; "walk_legs"
+// class's step tags). "walk_fwd" carries the body by its root block (the
+// root bone stands, or the pose would walk off the body); "walk_legs"
 // swings the legs of a body its brain moves.
 motion_file walk_motion(float stride, bool carries)
 {
-    std::vector<bone_track> tracks = {{l_thigh, 0, {-stride, stride, -stride}},
-                                      {r_thigh, 0, {stride, -stride, stride}}};
-    if (carries)
-        tracks.insert(tracks.begin(), {root, 1, {0, 0, 0}, demo_soldier_walk_speed});
+    const std::vector<bone_track> tracks = {{l_thigh, 0, {-stride, stride, -stride}},
+                                            {r_thigh, 0, {stride, -stride, stride}}};
     motion_file walk = soldier_motion(30, carries ? cyclic | root_carries : cyclic, tracks);
+    if (carries)
+        add_root_block(walk, demo_soldier_walk_speed, 29.0f / 30.0f);
     walk.tags = std::vector<motion_tag>{{0.05f, demo_step_left_tag, 0}, {0.53f, demo_step_right_tag, 0}};
     return walk;
+}
+
+// The quarter turn to the left over a second, carried by the root block.
+motion_file turn_motion()
+{
+    motion_file turn = soldier_motion(30, root_carries, {});
+    add_root_block(turn, 0, 29.0f / 30.0f, 1.5707964f);
+    return turn;
 }
 
 // One whole step of the step model's planned walk: its root block carries
@@ -216,14 +225,16 @@ void add_step_motions(std::vector<std::pair<std::string, motion_file>>& out)
     out.push_back({demo_cover_motion, soldier_motion(30, 0, {{spine, 0, {0, 0.5f, 0.5f}}})});
 }
 
-std::vector<std::pair<std::string, motion_file>> soldier_motions()
+} // namespace
+
+std::vector<std::pair<std::string, motion_file>> demo_soldier_motions()
 {
     const float stride = 0.35f;
     std::vector<std::pair<std::string, motion_file>> out = {
         {"idle", soldier_motion(30, cyclic, {{spine1, 0, {0, 0.03f, 0}}})},
         {"walk_fwd", walk_motion(stride, true)},
         {"walk_legs", walk_motion(stride, false)},
-        {"turn_90", soldier_motion(30, root_carries, {{root, 1, {0, 0.7853982f, 1.5707964f}}})},
+        {"turn_90", turn_motion()},
         {"hit", soldier_motion(12, 0, {{spine1, 0, {0, -0.45f, 0}}, {head, 0, {0, -0.3f, 0}}})},
         // The left hand goes down to the magazine and back.
         {"reload", soldier_motion(30, 0, {{l_forearm, 0, {0, 0.7f, 0.7f, 0}}})},
@@ -232,8 +243,6 @@ std::vector<std::pair<std::string, motion_file>> soldier_motions()
     add_step_motions(out);
     return out;
 }
-
-} // namespace
 
 std::vector<pm_bone> demo_soldier_bones()
 {
@@ -341,7 +350,7 @@ bool write_demo_soldier(const std::filesystem::path& root)
     for (const auto& [name, data] : demo_soldier_meshes())
         if (!write_file(meshes / (name + ".mesh"), data))
             return false;
-    for (const auto& [name, motion] : soldier_motions())
+    for (const auto& [name, motion] : demo_soldier_motions())
         if (!write_file(root / "content" / "motions" / "soldier" / (name + ".m2"), motion_file_bytes(motion)))
             return false;
     return true;

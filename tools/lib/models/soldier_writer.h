@@ -9,11 +9,11 @@
 // locomotion driver's look, aim and cover angles and cover pose, the shared
 // action "move" played as "walk_legs", every bone shod with the demo's step
 // collection, and the motions of its folder "soldier": "idle", "walk_fwd"
-// (the root carries the body 1.2 m forward a second; the left foot's step
+// (the root block carries the body 1.2 m forward a second; the left foot's step
 // tag at 0.05 s, the right's at 0.53 s), "walk_legs" (the same swing of
 // the legs and tags without the root's travel, for a body its brain
-// moves), "turn_90" (the root
-// turns a quarter to the left over a second), "hit" (the spine jerks back
+// moves), "turn_90" (the root block
+// turns the body a quarter to the left over a second), "hit" (the spine jerks back
 // and returns), "reload" (the left forearm goes down to the magazine and
 // back over a second) and "die" (the spine falls forward).
 //
@@ -26,6 +26,7 @@
 
 #include "formats/content_writers.h"
 #include "models/model_writer.h"
+#include "models/motion_writer.h"
 #include "models/physics_model_writer.h"
 
 namespace vfx {
@@ -53,6 +54,8 @@ model_file demo_soldier_skeletal_model();
 // The mesh files "demo_soldier_lod<l>" (the whole body at each level).
 std::vector<std::pair<std::string, bytes>> demo_soldier_meshes();
 physics_model demo_soldier_physics();
+// The motions of the folder "soldier", by name.
+std::vector<std::pair<std::string, motion_file>> demo_soldier_motions();
 // The model, meshes, physics model and motions under `root`'s content.
 bool write_demo_soldier(const std::filesystem::path& root);
 
