@@ -750,6 +750,15 @@ expect "$ai_log" 'the side room'"'"'s squad did not search for the lost player a
 # with the feet alternating, and it stops at the cover facing its stop.
 expect "$ai_log" 'the step guard did not step to cover 2' 'demo_ai: the step walk' \
     -xE '^demo_ai: the guard stepped to cover 2 in [1-9][0-9]* steps$'
+# In the middle of a step: on a parent its root motion neither reads nor
+# moves it, and its step motor's record saved and loaded keeps the step's
+# targets; at the cover it plays the soldier's cover motion by name.
+expect "$ai_log" 'the step guard on a parent moved' 'demo_ai: the step guard on a parent:' \
+    -x 'demo_ai: the step guard on a parent moved by no root motion'
+expect "$ai_log" 'the step guard lost its step over a save' "demo_ai: the step guard's saved step" \
+    -x "demo_ai: the step guard's step went on to the same targets after its motor's record was saved and loaded"
+expect "$ai_log" 'the step guard did not play its cover motion' "demo_ai: the step guard's cover motion" \
+    -x 'demo_ai: the step guard played its cover motion by name'
 if [ "$thought" -ne 0 ]; then
     echo "run.sh: demo_ai ended with $thought (its lines above say which step)" >&2
     exit 1

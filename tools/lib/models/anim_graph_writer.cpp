@@ -780,6 +780,19 @@ anim_state demo_step_state()
     return state;
 }
 
+// The motion its owner plays by name into the parameter "default" (a
+// cover motion), announced as "cover_motion" as it starts.
+anim_state demo_played_motion_state()
+{
+    anim_state state;
+    state.on_start = "cover_motion";
+    param_motion_settings played;
+    played.param = "default";
+    state.parent_link = u32(state.graph.add(param_motion_block(played)));
+    derive_transition_lists(state);
+    return state;
+}
+
 } // namespace
 
 anim_state demo_step_script()
@@ -787,13 +800,17 @@ anim_state demo_step_script()
     anim_state root;
     const s16 idle = root.graph.add(static_motion_block({"idle", 0, -1.0f, 0, 0, 1.0f, 0x04}));
     const s16 steps = root.graph.add(anim_state_block(demo_step_state()));
+    const s16 played = root.graph.add(anim_state_block(demo_played_motion_state()));
     root.parent_link = u32(idle);
     transition_settings blend;
     blend.speed = 4.0f;
     blend.condition.request = "move";
     add_transition(root, blend, idle, steps);
+    blend.condition.request = "do_not_disturb";
+    add_transition(root, blend, idle, played);
     blend.condition.request = "idle";
     add_transition(root, blend, steps, idle);
+    add_transition(root, blend, played, idle);
     derive_transition_lists(root);
     return root;
 }

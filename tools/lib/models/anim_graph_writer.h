@@ -387,7 +387,10 @@ gtl::intrusive_ptr<uskeleton::skeleton_value> demo_body_posed();
 // step is a state of its own around a cover motion with no target and
 // "move to" set, so that its move ideal carries the step's keys to the
 // motor, which aims the landing. "idle2walk_r" starts from the right foot
-// on move_type 5 at idle, which a turn in place asks for.
+// on move_type 5 at idle, which a turn in place asks for. The request
+// "do_not_disturb" at idle plays the motion in the parameter "default"
+// (a motion its owner plays by name, such as a cover motion) in a state
+// that signals "cover_motion" as it starts; "idle" comes back.
 inline constexpr const char* step_motion_names[] = {"idle2walk_l", "idle2walk_r", "walk2walk_l",
                                                      "walk2walk_r", "walk2idle_l", "walk2idle_r"};
 anim_state demo_step_script();

@@ -86,9 +86,10 @@ skeleton_file soldier_skeleton()
     return file;
 }
 
-// The step model's skeleton: the soldier's, and the parameters its
+// The step model's skeleton: the soldier's, the parameters its
 // step-planned motor gives the graph (the step's kind, speeds and
-// acceleration, the yaws of its movement and its body in degrees).
+// acceleration, the yaws of its movement and its body in degrees), and the
+// motion its driver plays by name ("default").
 skeleton_file stepper_skeleton()
 {
     skeleton_file file = soldier_skeleton();
@@ -98,6 +99,8 @@ skeleton_file stepper_skeleton()
     file.params.push_back({"lin_accel", -10, 10, 0});
     for (const char* yaw : {"move_yaw_deg", "body_yaw_deg"})
         file.params.push_back({yaw, -180, 180, 360});
+    // The motion played by name (the locomotion driver's default part).
+    file.params.push_back({"default", 0, 1, 0});
     return file;
 }
 
