@@ -7,7 +7,8 @@
 //
 //   set_params (ai_step_planned_motor_plan.cpp), every frame with the
 //   frame's goal: where the next step lands and with which yaw, its speed
-//   and acceleration, written to the graph's "move_type",
+//   (a patrol point on the way may ask for its own) and acceleration,
+//   written to the graph's "move_type",
 //   "step_move_speed", "move_speed", "lin_accel", "move_yaw_deg" and
 //   "body_yaw_deg", and the mode machine;
 //   override_move_ideal (ai_step_planned_motor_landing.cpp), whenever the

@@ -241,6 +241,8 @@ void ai_step_planned_motor::scan_landing(step_plan& plan, const _vector& origin,
         if (fixed) {
             // Past the landing the scan only looks for a patrol point.
             plan_patrol_speed(plan, w, rest);
+            if (plan.patrol_seen)
+                break;
             prev = w.pos;
             continue;
         }
