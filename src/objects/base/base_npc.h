@@ -113,7 +113,7 @@ inline constexpr u16 held_by_body = 0x0400;
 namespace base_npc_anim_flag {
 // The body's steps start on the right foot (clear: on the left). The
 // step-planned motor reads it when a walk begins on the ground or a scare
-// ends, and to land the last step before a cover on the cover's side.
+// ends; the last step before a cover lands by the motor's own foot.
 inline constexpr u8 right_foot_first = 0x10;
 } // namespace base_npc_anim_flag
 
