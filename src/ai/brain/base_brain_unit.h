@@ -397,6 +397,15 @@ public:
     virtual void on_movement_failed() {}
     virtual void on_movement_failed(const char* reason);
     virtual void stop_turning() { state_bits &= ~1u; }
+    // A turn in place by `angle` radians through the body's "turn" action
+    // (its "turn_yaw" parameter takes the angle in degrees), which sets the
+    // turning bit. False when the body has no such parameter or action;
+    // true without a turn when the angle is within max_yaw_delta.
+    bool start_turning(float angle);
+    bool turning() const { return (state_bits & 1u) != 0; }
+    // The running turn is the one toward the search path, which the search
+    // task's walk waits for (not saved: a loaded walk sets out at once).
+    bool turning_to_search_path = false;
     // One turning step of the body toward `target` (by the frame step, or
     // by the time since the brain's last update when that is longer), once
     // a turn action has finished; true when the body then faces it (the
@@ -473,6 +482,19 @@ public:
     // The same toward any point (a look point): false from `far` m on.
     bool apply_strafing(ai_local_movement_goal& goal, const _vec3<float>& point, float near, float far, float dt,
                         const char* who);
+    // How the current task last chose to face the walking steps: the mode
+    // (0 the walk's own way, 1 toward the look point, 2 toward the
+    // threat), how strongly it holds to it, and the constant text of who
+    // chose it (debugging). Not saved: the task sets them again on its
+    // next step.
+    void move_facing(u8 mode, const char* who)
+    {
+        facing_mode = mode;
+        facing_label = who;
+    }
+    u8 facing_mode = 0;
+    u8 facing_priority = 0;
+    const char* facing_label = "";
     virtual void on_move_stalled(const ai_local_movement_goal& goal) { (void)goal; }
     // The movement check's conditions: a scripted brain traces when the
     // player may push it, a free one when it may avoid.
