@@ -385,8 +385,13 @@ int search_task::leader_move_facing(base_brain_unit& brain, ai_local_movement_go
             return 1;
         }
     }
+    // Where the brain looks is its look manager's view target (the tasks'
+    // look point is not kept up by the look manager: it would be the origin).
     brain.move_facing(1, brain.facing_label);
-    return brain.apply_strafing(goal, brain.look.point, 100, 100, dt, "search_task::on_move_facing 2") ? 1 : 0;
+    const _vector& looked = brain.look.view_target;
+    return brain.apply_strafing(goal, {looked.x, looked.y, looked.z}, 100, 100, dt, "search_task::on_move_facing 2")
+               ? 1
+               : 0;
 }
 
 // A following member looks its role's way off the walk, wandering a little.

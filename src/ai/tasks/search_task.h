@@ -28,7 +28,7 @@
 // count.
 //
 // While it walks, the leader faces the threat when its path ends at a
-// look point near it, else strafes toward its look point; a follower in
+// look point near it, else strafes toward where it looks; a follower in
 // scr_search_follow faces its role's way, give or take a wandering angle.
 // Before the leader sets out on its search path it turns in place toward
 // the path's first waypoint. A search waits while the approach task

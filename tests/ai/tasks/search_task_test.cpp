@@ -527,6 +527,12 @@ TEST_F(search_task_test, the_walking_facing_follows_the_role)
             EXPECT_NEAR(goal.facing.x, 1, 1e-5f) << r.what << ": facing the threat";
         }
     }
+    // Otherwise the leader faces where it looks while it walks.
+    ASSERT_NE(brain.animation.motor, nullptr);
+    brain.look.view_target = {-5, 0, 0, 1};
+    goal.direction = goal.facing = {0, 0, 1, 0};
+    EXPECT_EQ(task().on_move_facing(goal, 0.1f), 1);
+    EXPECT_NEAR(goal.facing.x, -1, 1e-4f) << "toward the view target";
     brain.animation.path_manager.waypoints.clear();
     brain.threat.object = {};
 
