@@ -160,7 +160,7 @@ TEST_F(search_task_test, a_role_past_the_table_counts_as_no_role)
     EXPECT_EQ(task().select_script(), ai::scr_search_wait) << "a follower's choice without a leader";
 }
 
-TEST_F(search_task_test, a_follower_on_its_leader_gets_the_plain_walk_speed)
+TEST_F(search_task_test, a_follower_walks_at_half_speed_only_ahead_of_where_its_leader_heads)
 {
     human::static_params record;
     record.speeds[1] = {2, 2, 2};
@@ -175,24 +175,11 @@ TEST_F(search_task_test, a_follower_on_its_leader_gets_the_plain_walk_speed)
     place(0, 3);
     leading->xform.k = {0, 0, 1, 0};
     EXPECT_EQ(task().target_speed(4), walk * 0.5f) << "straight ahead of the leader: half the walk";
-    follower->params = nullptr;
-}
-
-TEST_F(search_task_test, a_follower_ahead_of_its_leaders_next_waypoint_walks_at_half_speed)
-{
-    human::static_params record;
-    record.speeds[1] = {2, 2, 2};
-    follower->params = &record;
-    squad.lead = &lead_brain();
-    squad.role = 4;
-    task().cur_scr_id(ai::scr_search_move_to_leader);
-    place(0, 3);
+    // With a route the leader heads for its next waypoint: the last one
+    // held, not the one before the goal.
     leading->xform.k = {1, 0, 0, 0};
-    const float walk = own_brain().anim_state_speed(2, 0);
-    // The goal lies behind, a middle point aside; the next point is ahead,
-    // toward the follower.
     route(lead_brain(), {{0, 0, -10, 1}, {-5, 0, 0, 1}, {0, 0, 5, 1}});
-    EXPECT_EQ(task().target_speed(4), walk * 0.5f) << "the next waypoint, not the one before the goal";
+    EXPECT_EQ(task().target_speed(4), walk * 0.5f) << "the next waypoint lies toward the follower";
     route(lead_brain(), {{0, 0, 5, 1}, {-5, 0, 0, 1}, {0, 0, -10, 1}});
     EXPECT_EQ(task().target_speed(4), walk) << "the leader heads away from the follower";
     lead_brain().animation.path_manager.waypoints.clear();
