@@ -104,6 +104,18 @@ protected:
         }
     }
     base_brain_unit& own_brain() { return *follower->base_brains(); }
+    // A leader at the origin facing +z whose next waypoint lies on +x; the
+    // part that walks its search path.
+    ai_script_part leader_a_quarter_turn_off_its_path()
+    {
+        squad.role = 1;
+        follower->xform.c = {0, 0, 0, 1};
+        follower->xform.k = {0, 0, 1, 0};
+        route(own_brain(), {{0, 0, 20, 1}, {10, 0, 0, 1}});
+        ai_script_part walk;
+        walk.code = ai::part_follow_search_path;
+        return walk;
+    }
 
     level_test::manual_clock clock;
     gtl::intrusive_ptr<human_body> follower{new human_body};
@@ -434,12 +446,7 @@ TEST_F(search_task_test, a_cover_approach_holds_the_search_back_and_the_search_p
 TEST_F(search_task_test, the_turn_to_the_search_path_ends_facing_it_or_when_it_gains_no_more)
 {
     base_brain_unit& brain = own_brain();
-    squad.role = 1;
-    follower->xform.c = {0, 0, 0, 1};
-    follower->xform.k = {0, 0, 1, 0};
-    route(brain, {{0, 0, 20, 1}, {10, 0, 0, 1}});
-    ai_script_part walk;
-    walk.code = ai::part_follow_search_path;
+    const ai_script_part walk = leader_a_quarter_turn_off_its_path();
     EXPECT_EQ(task().part_start(walk), 1) << "a body without a turn action sets out at once";
     EXPECT_FALSE(brain.turning_to_search_path);
 
@@ -590,12 +597,7 @@ TEST_F(search_task_test, a_turn_in_place_needs_the_bodys_turn_and_is_skipped_whe
 
     // The search path's walk then waits for the turn.
     brain.state_bits = 0;
-    squad.role = 1;
-    follower->xform.c = {0, 0, 0, 1};
-    follower->xform.k = {0, 0, 1, 0};
-    route(brain, {{0, 0, 20, 1}, {10, 0, 0, 1}});
-    ai_script_part walk;
-    walk.code = ai::part_follow_search_path;
+    const ai_script_part walk = leader_a_quarter_turn_off_its_path();
     EXPECT_EQ(task().part_start(walk), 0);
     EXPECT_TRUE(brain.turning_to_search_path);
     EXPECT_EQ(task().last_turn_difference, -2 * 3.1415927f);
