@@ -93,6 +93,9 @@ class alert_search {
 public:
     virtual u32 get_timeout() const = 0;
     virtual _vector squad_get_role_offset(const _vector& direction, int scale, int role) const = 0;
+    // Whether the NPC's threat memory may fall back to the free state now
+    // (not in the middle of a search).
+    virtual bool free_state_allowed() const { return true; }
 
 protected:
     ~alert_search() = default;
@@ -562,6 +565,9 @@ public:
     virtual ground::graph::link_cost link_cost() const { return {}; }
     // The squad's alert search this brain takes part in (null: none).
     virtual alert_search* search_task() const { return nullptr; }
+    // The threat memory may return to the free state: always without a
+    // search task, else as the search task says.
+    bool free_state_allowed() const;
     // ---- path queries ----
     // The collision contexts of path queries: the squad's when it has its
     // own, else the graph's (normal), or for bodies that may not avoid the
@@ -824,7 +830,7 @@ public:
         bool can_turn_body() const override { return true; }
         float max_heading() const override { return m_brain.max_heading; }
         float max_pitch() const override { return m_brain.max_pitch; }
-        bool free_state_allowed() const override { return true; }
+        bool free_state_allowed() const override { return m_brain.m_free_state; }
         bool ground_valid(const ground::pos& at) const override;
         bool not_on_map(const uobject& target) const override;
         bool region_reachable(u16 region) override;
@@ -1141,4 +1147,7 @@ private:
     base_npc* m_body = nullptr;
     // Written by the brain's thread with precond_not_on_map (off_map).
     threading::relaxed<bool> m_off_map{false};
+    // free_state_allowed as the brain's thread found it after its last
+    // task step, for the memory job (the tasks change meanwhile).
+    threading::relaxed<bool> m_free_state{true};
 };

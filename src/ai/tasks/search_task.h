@@ -138,7 +138,7 @@ public:
     bool time_go_search_passed() const;
     void stop_search();
     // Not active, no current part, or waiting at the end of a leader's run.
-    bool free_state_allowed() const;
+    bool free_state_allowed() const override;
     bool should_override_speed() const;
     bool squad_ready_to_go() const { return false; }
 

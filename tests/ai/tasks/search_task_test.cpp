@@ -605,4 +605,22 @@ TEST_F(search_task_test, a_turn_in_place_needs_the_bodys_turn_and_is_skipped_whe
     follower->on_delete_model();
 }
 
+// The threat memory (on its job) hears after each heavy update whether
+// the search lets it fall back to the free state.
+TEST_F(search_task_test, the_threat_memory_goes_free_only_outside_a_search_part)
+{
+    base_brain_unit& brain = own_brain();
+    EXPECT_TRUE(brain.free_state_allowed()) << "the search is not active";
+    u32 index = 0;
+    while (index < brain.tasks.size() && brain.tasks.task(index) != &task())
+        ++index;
+    ASSERT_LT(index, brain.tasks.size());
+    brain.tasks.cur_task_idx(index);
+    task().cur_scr_id(ai::scr_search_play_path);
+    EXPECT_FALSE(brain.free_state_allowed()) << "in the middle of the leader's script";
+    EXPECT_TRUE(brain.memory_brain_side.free_state_allowed()) << "the job's answer waits for the next heavy update";
+    task().cur_scr(nullptr);
+    EXPECT_TRUE(brain.free_state_allowed()) << "no part runs";
+}
+
 } // namespace search_task_cases
