@@ -4978,6 +4978,28 @@ void graph_state_seeds(seed_folder& seeds)
                                      })}));
 }
 
+// The alert-search, precondition, cover-invalid and wounded blocks and
+// the combat-task actions of the fuzz world's tenth graph (the second
+// object's seventh): the triggers on and off, linking and registered
+// flags set and odd, each action's "finish_sig", and the same cut short.
+void npc_combat_block_state_seeds(seed_folder& seeds)
+{
+    for (const u8 flags : {u8(0), u8(3), u8(0xFF)}) {
+        const bytes state = archive_bytes(0, [&](u_archive& out) {
+            out.w_u32(0, "blocks", "u32", 12);
+            vfx::write_trigger_state(out, 1, flags);
+            out.w_bool(0, "allow_end", "bool", flags != 0);
+            vfx::write_action_state(out, true);
+            vfx::write_trigger_state(out, flags == 0xFF ? 7 : 0, flags);
+            vfx::write_trigger_state(out, 1, flags);
+            for (int action = 0; action < 7; ++action)
+                vfx::write_action_state(out, (action & 1) != 0);
+        });
+        seeds.add("graph_state", joined({{0x48}, state}));
+        seeds.add("graph_state", joined({{0x48}, bytes(state.begin(), state.end() - 4)}));
+    }
+}
+
 // The trade blocks of the fuzz world's saved-position graph (the first
 // object's third, blocks 3 and 4): the purge block's last item (none, the
 // two owners, an id the registry lacks) after the blocks before it, and a
@@ -8440,6 +8462,7 @@ int main(int argc, char** argv)
     serial_clone_seeds(seeds);
     graph_state_seeds(seeds);
     trade_block_state_seeds(seeds);
+    npc_combat_block_state_seeds(seeds);
     world_trigger_seeds(seeds);
     zone_filter_trigger_seeds(seeds);
     delay_seeds(seeds);

@@ -42,12 +42,13 @@ class plain_brain final : public base_brain_unit {};
 class no_squad final : public search_host {
 public:
     bool can_goto_search() const override { return true; }
-    bool approaching_cover() const override { return false; }
     u32 search_role() const override { return role; }
     base_brain_unit* search_leader() const override { return nullptr; }
     bool group_threat_pos(_vec3<float>&) const override { return false; }
     void on_alert_search_begin() override {}
     void on_alert_search_end() override {}
+    float follower_delta_angle() const override { return 0.5f; }
+    u32 follower_timeout() const override { return 1000; }
     u32 role = 15;
 };
 

@@ -1,5 +1,5 @@
 // Arbitrary bytes as what a save holds of scripts, against a small world:
-// objects 12 and 300, the first with three graphs, the second with six, made
+// objects 12 and 300, the first with three graphs, the second with seven, made
 // by the script writer from state-keeping blocks and blocks of the game's
 // library. The first byte picks the road and the mode: bit 0 clear, the
 // rest is a graph's state (bits 3-6 pick the graph), read, then saved and
@@ -17,6 +17,7 @@
 #include "core/archive/u_archive.h"
 #include "core/fs/storage.h"
 #include "fuzz_check.h"
+#include "level/npc_script_writer.h"
 #include "level/script_writer.h"
 #include "level/session_action_writer.h"
 #include "level/trade_trigger_writer.h"
@@ -89,7 +90,8 @@ struct world {
                           graph(second.get(), {"fuzz/trigger", "fuzz/state", "fun/text splash", "actions/camera attach",
                                                "fuzz/state"}),
                           graph(second.get(), delays()), graph(second.get(), colour_animations()),
-                          graph(second.get(), use_blocks()), graph(second.get(), session_blocks())};
+                          graph(second.get(), use_blocks()), graph(second.get(), session_blocks()),
+                          graph(second.get(), npc_combat_blocks())};
     }
 
     ~world()
@@ -217,6 +219,30 @@ struct world {
         return record;
     }
 
+    // The alert-search, precondition, cover-invalid and wounded triggers
+    // and checker, and the combat-task actions (their "finish_sig"), with
+    // no NPC to aim at: a trigger linked again on load finds none.
+    static vfx::script_graph npc_combat_blocks()
+    {
+        vfx::cover_task_params_record reversed;
+        reversed.lookout_min = 800;
+        reversed.lookout_max = 300;
+        vfx::script_graph record;
+        record.blocks = {vfx::alert_search_trigger_block(true),
+                         vfx::plain_npc_block("actions/alert search enable"),
+                         vfx::precond_checker_block(137),
+                         vfx::cover_invalid_block(true, 1000.0f),
+                         vfx::trigger_block("triggers/wounded", true),
+                         vfx::make_scripted_block(true),
+                         vfx::cover_combat_block(true),
+                         vfx::no_combat_block(true),
+                         vfx::plain_npc_block("actions/common_combat"),
+                         vfx::cover_task_params_block(reversed),
+                         vfx::plain_npc_block("actions/npc/wounded"),
+                         vfx::plain_npc_block("actions/npc/flinch_clear")};
+        return record;
+    }
+
     static vs::core* graph(uobject* holder, const std::vector<const char*>& types)
     {
         vfx::script_graph record;
@@ -235,12 +261,14 @@ struct world {
         return made;
     }
 
-    static constexpr u8 graph_count = 9;
-    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5, 7 and 8 the
-    // second's; beyond 8 counted round.
+    static constexpr u8 graph_count = 10;
+    // 0, 4 and 6 the first owner's graphs, 1 to 3, 5 and 7 to 9 the
+    // second's; beyond 9 counted round.
     vs::core* pick(u8 choice) const
     {
         choice %= graph_count;
+        if (choice == 9)
+            return second->graphs[6];
         if (choice == 8)
             return second->graphs[5];
         if (choice == 6)

@@ -12,6 +12,7 @@
 #include "ai/motors/ai_motor.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
+#include "ai/tasks/scripted_task.h"
 #include "core/log/log.h"
 #include "objects/base/base_npc.h"
 #include "objects/kinds/patrol_point.h"
@@ -197,6 +198,21 @@ bool base_brain_unit::target_yaw_update(const _vec3<float>& target, const char* 
     if (!animation.facing_target(0.001f))
         return false;
     stop_turning();
+    return true;
+}
+
+bool base_brain_unit::start_turning(float angle)
+{
+    static const str_shared turn("turn"), turn_yaw("turn_yaw");
+    const u32 yaw_param = animation.param_index(turn_yaw);
+    if (!owner() || yaw_param == anim_params::no_param || !can_action(turn, 0))
+        return false;
+    if (max_yaw_delta() > std::fabs(angle))
+        return true;
+    constexpr float degrees_per_radian = 57.29578f;
+    (void)animation.set_param(yaw_param, angle * degrees_per_radian);
+    state_bits |= 1u;
+    cur_action(turn, 1, 1, tasks.cur_task() == scripted_task() ? 1 : 0);
     return true;
 }
 

@@ -618,6 +618,7 @@ void base_brain_unit::heavy_update(u32 step)
     if (refind_path)
         refind_path_to_goal();
     tasks.update(step, controlled(), dead());
+    m_free_state = free_state_allowed();
     const uobject* self = owner();
     if (!is_player() && self && self->is_alive()) {
         static const str_shared idle("idle");
@@ -973,6 +974,12 @@ void base_brain_unit::on_sound(uobject* source, const _vec3<float>* real, const 
 }
 
 // ---- the memory job -----------------------------------------------------------------
+
+bool base_brain_unit::free_state_allowed() const
+{
+    const alert_search* search = search_task();
+    return !search || search->free_state_allowed();
+}
 
 void base_brain_unit::schedule_update_mem()
 {

@@ -93,6 +93,9 @@ class alert_search {
 public:
     virtual u32 get_timeout() const = 0;
     virtual _vector squad_get_role_offset(const _vector& direction, int scale, int role) const = 0;
+    // Whether the NPC's threat memory may fall back to the free state now
+    // (not in the middle of a search).
+    virtual bool free_state_allowed() const { return true; }
 
 protected:
     ~alert_search() = default;
@@ -397,6 +400,15 @@ public:
     virtual void on_movement_failed() {}
     virtual void on_movement_failed(const char* reason);
     virtual void stop_turning() { state_bits &= ~1u; }
+    // A turn in place by `angle` radians through the body's "turn" action
+    // (its "turn_yaw" parameter takes the angle in degrees), which sets the
+    // turning bit. False when the body has no such parameter or action;
+    // true without a turn when the angle is within max_yaw_delta.
+    bool start_turning(float angle);
+    bool turning() const { return (state_bits & 1u) != 0; }
+    // The running turn is the one toward the search path, which the search
+    // task's walk waits for (not saved: a loaded walk sets out at once).
+    bool turning_to_search_path = false;
     // One turning step of the body toward `target` (by the frame step, or
     // by the time since the brain's last update when that is longer), once
     // a turn action has finished; true when the body then faces it (the
@@ -473,6 +485,19 @@ public:
     // The same toward any point (a look point): false from `far` m on.
     bool apply_strafing(ai_local_movement_goal& goal, const _vec3<float>& point, float near, float far, float dt,
                         const char* who);
+    // How the current task last chose to face the walking steps: the mode
+    // (0 the walk's own way, 1 toward the look point, 2 toward the
+    // threat), how strongly it holds to it, and the constant text of who
+    // chose it (debugging). Not saved: the task sets them again on its
+    // next step.
+    void move_facing(u8 mode, const char* who)
+    {
+        facing_mode = mode;
+        facing_label = who;
+    }
+    u8 facing_mode = 0;
+    u8 facing_priority = 0;
+    const char* facing_label = "";
     virtual void on_move_stalled(const ai_local_movement_goal& goal) { (void)goal; }
     // The movement check's conditions: a scripted brain traces when the
     // player may push it, a free one when it may avoid.
@@ -540,6 +565,9 @@ public:
     virtual ground::graph::link_cost link_cost() const { return {}; }
     // The squad's alert search this brain takes part in (null: none).
     virtual alert_search* search_task() const { return nullptr; }
+    // The threat memory may return to the free state: always without a
+    // search task, else as the search task says.
+    bool free_state_allowed() const;
     // ---- path queries ----
     // The collision contexts of path queries: the squad's when it has its
     // own, else the graph's (normal), or for bodies that may not avoid the
@@ -802,7 +830,7 @@ public:
         bool can_turn_body() const override { return true; }
         float max_heading() const override { return m_brain.max_heading; }
         float max_pitch() const override { return m_brain.max_pitch; }
-        bool free_state_allowed() const override { return true; }
+        bool free_state_allowed() const override { return m_brain.m_free_state; }
         bool ground_valid(const ground::pos& at) const override;
         bool not_on_map(const uobject& target) const override;
         bool region_reachable(u16 region) override;
@@ -1119,4 +1147,7 @@ private:
     base_npc* m_body = nullptr;
     // Written by the brain's thread with precond_not_on_map (off_map).
     threading::relaxed<bool> m_off_map{false};
+    // free_state_allowed as the brain's thread found it after its last
+    // task step, for the memory job (the tasks change meanwhile).
+    threading::relaxed<bool> m_free_state{true};
 };

@@ -62,8 +62,19 @@ public:
         if (timer)
             timer = now;
     }
+    // A search part moves a running timer 10 s back, past the cover
+    // approach, so that the approach does not hold the search back.
+    void on_search_action(u32 now)
+    {
+        if (timer)
+            timer = now - cover_approach_time;
+    }
+    // The first 10 s of a running timer: the NPC approaches a cover, and
+    // a search waits for it.
+    bool cover_approach(u32 now) const { return timer != 0 && now - timer < cover_approach_time; }
     // Engine ms the approach timer started at; 0 while it does not run.
     u32 timer = 0;
+    static constexpr u32 cover_approach_time = 10000;
     // How long (ms) a human outside danger keeps a cover it committed.
     static constexpr u32 approach_in_cover_time() { return 3000; }
 };

@@ -6,6 +6,7 @@
 #include "ai/ai_animation.h"
 #include "ai/cover/ucover.h"
 #include "ai/memory/memory_records.h"
+#include "ai/motors/ai_motor.h"
 #include "ai/movement/movement_math.h"
 #include "ai/tasks/human_tasks.h"
 #include "core/archive/archive_fields.h"
@@ -26,6 +27,12 @@ constexpr u32 walk_slowly = 1, walk = 2;
 constexpr u16 no_cover = 0xFFFF;
 // How long the turn to the squad's threat may take.
 constexpr u32 face_threat_ms = 2000;
+// The turn toward the search path ends within this yaw (radians), or when
+// a look finds it turned no further.
+constexpr float path_turn_done = 0.1f, path_turn_stalled = 1e-5f;
+constexpr float no_turn_yet = -2 * 3.1415927f;
+// A threat felt within this band (m) is faced from a look point.
+constexpr float look_threat_near = 1.0f, look_threat_far = 6.0f;
 
 u32 search_clock() { return engine.timing().engine_time(); }
 
@@ -134,7 +141,11 @@ bool search_task::follower_near_leader(const uobject* object, bool wide) const
 int search_task::can_be_active(int restricted, int dead) const
 {
     (void)restricted;
-    if (dead || !m_host || !m_host->can_goto_search() || m_host->approaching_cover())
+    if (dead || !m_host || !m_host->can_goto_search())
+        return 0;
+    base_brain_unit* brain = brains();
+    if (const approach_task* approach = brain ? brain->approach_task() : nullptr;
+        approach && approach->cover_approach(search_clock()))
         return 0;
     const_cast<search_task*>(this)->update_search_time = search_clock();
     const u32 r = role();
@@ -177,7 +188,9 @@ void search_task::clear_data(u32 now)
     in_black_list = 0, num_runs = 0;
     time_threat_detected = now, time_last_deactivate = now;
     cur_search_speed = 1.0f;
+    follower_delta_timer = 0, follower_delta_angle = 0;
     update_search_time = 0;
+    last_turn_difference = no_turn_yet;
 }
 
 void search_task::stop_search()
@@ -269,8 +282,9 @@ float search_task::follower_speed(const base_brain_unit& lead) const
     const _vector u = movement_math::normalised(movement_math::difference(self->xform.c, from));
     const auto& path = lead.animation.path_manager.waypoints;
     _vector v = movement_math::normalised({lead_body->xform.k.x, lead_body->xform.k.y, lead_body->xform.k.z, 0});
+    // The route is held goal first: the next waypoint is the last one.
     if (path.size() >= 2)
-        v = movement_math::normalised({path[1].pos.x - from.x, path[1].pos.y - from.y, path[1].pos.z - from.z, 0});
+        v = movement_math::normalised(movement_math::difference(path.back().pos, from));
     if (u.x * v.x + u.y * v.y + u.z * v.z > ahead_cos)
         return own->anim_state_speed(walk, 0) * 0.5f;
     const search_task* lead_task = static_cast<const search_task*>(lead.search_task());
@@ -312,6 +326,16 @@ void search_task::blend_speed(float target, u32 dt)
         cur_search_speed = target;
 }
 
+_vector search_task::add_follower_delta_angle(const _vector& v, u32 now)
+{
+    if (now >= follower_delta_timer) {
+        const float limit = m_host ? m_host->follower_delta_angle() : 0.0f;
+        follower_delta_angle = (draw_unit() * 2.0f - 1.0f) * limit;
+        follower_delta_timer = ai::deadline(now, m_host ? m_host->follower_timeout() : 0);
+    }
+    return turned(v, follower_delta_angle);
+}
+
 void search_task::update(u32 delta)
 {
     scripted_task::update(delta);
@@ -325,6 +349,60 @@ void search_task::on_clamp_move_speed(float& speed, float low, float high) const
     (void)low, (void)high;
     if (should_override_speed() && speed > cur_search_speed)
         speed = cur_search_speed;
+}
+
+// ---- facing while moving ---------------------------------------------------------------------
+
+int search_task::on_move_facing(ai_local_movement_goal& goal, float dt)
+{
+    base_brain_unit* brain = brains();
+    if (!brain)
+        return 0;
+    brain->move_facing(0, "search_task::on_move_facing 1");
+    const u32 r = role();
+    if (!search_role_1_to_10(r))
+        return 0;
+    brain->facing_priority = 3;
+    brain->facing_label = "search_task::on_move_facing 2";
+    return leader_role(r) ? leader_move_facing(*brain, goal, dt) : follower_move_facing(*brain, goal, dt);
+}
+
+// Where the search path ends at a look point the leader faces a threat it
+// feels close by; otherwise it strafes toward where it looks.
+int search_task::leader_move_facing(base_brain_unit& brain, ai_local_movement_goal& goal, float dt)
+{
+    const auto& path = brain.animation.path_manager.waypoints;
+    const uobject* self = brain.owner();
+    const bool look_point = path.size() != 0 && (path[0].flags & ai_path_manager::waypoint::wp_search_lead);
+    if (look_point && self && brain.threat.object.get()) {
+        const _vec3<float> felt = brain.threat_feel_pos(nullptr);
+        const _vector to = movement_math::difference({felt.x, felt.y, felt.z, 1}, self->xform.c);
+        const float d = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        if (d >= look_threat_near && d <= look_threat_far) {
+            brain.move_facing(2, brain.facing_label);
+            goal.facing = movement_math::normalised({to.x, 0, to.z, 0});
+            brain.apply_move_facing(goal, dt, "search_task::on_move_facing");
+            return 1;
+        }
+    }
+    // Where the brain looks is its look manager's view target (the tasks'
+    // look point is not kept up by the look manager: it would be the origin).
+    brain.move_facing(1, brain.facing_label);
+    const _vector& looked = brain.look.view_target;
+    return brain.apply_strafing(goal, {looked.x, looked.y, looked.z}, 100, 100, dt, "search_task::on_move_facing 2")
+               ? 1
+               : 0;
+}
+
+// A following member looks its role's way off the walk, wandering a little.
+int search_task::follower_move_facing(base_brain_unit& brain, ai_local_movement_goal& goal, float dt)
+{
+    if (current_scr() != ai::scr_search_follow)
+        return 0;
+    const _vector way = squad_get_role_dir(goal.direction, 0, int(own_role));
+    goal.facing = add_follower_delta_angle(way, search_clock());
+    brain.apply_move_facing(goal, dt, "search_task::on_move_facing");
+    return 1;
 }
 
 // ---- parts ----------------------------------------------------------------------------------------
@@ -402,6 +480,7 @@ int search_task::start_walkaround(const ai_script_part& part)
         on_part_failed(*this, "no end cover");
         return 1;
     }
+    tell_approach_of_search();
     // Three rounds at 12 m: n + r × 100.
     give_goal(ai::goal_walk_around, cover_value(end_cover), uskeleton::variant_t<6>::number(3 + 12 * 100.0f), 0);
     on_part_completed(*this, false);
@@ -437,6 +516,7 @@ int search_task::start_path_to_waitpoint()
 
 int search_task::run_wait_for_movement(const ai_script_part& part)
 {
+    tell_approach_of_search();
     const int moved = script_selector_task::part_run(part);
     if (current_scr() != ai::scr_search_move_to_leader)
         return moved;
@@ -471,6 +551,56 @@ int search_task::run_face_group_threat()
     return 1;
 }
 
+void search_task::tell_approach_of_search()
+{
+    base_brain_unit* brain = brains();
+    if (approach_task* approach = brain ? brain->approach_task() : nullptr)
+        approach->on_search_action(search_clock());
+}
+
+float search_task::yaw_to_path() const
+{
+    const base_brain_unit* brain = brains();
+    const uobject* self = brain ? brain->owner() : nullptr;
+    if (!self || brain->animation.path_manager.waypoints.size() < 2)
+        return 0.0f;
+    const _vector to = movement_math::difference(brain->animation.path_manager.waypoints.back().pos, self->xform.c);
+    const float ahead = ai_motor::yaw_of(to.x, to.z), facing = ai_motor::yaw_of(self->xform.k.x, self->xform.k.z);
+    return ai_motor::fraction_wrap(ahead - facing);
+}
+
+// The leader turns in place toward its path before it walks it, when the
+// body can turn that way; otherwise it sets out at once.
+int search_task::start_follow_search_path()
+{
+    base_brain_unit* brain = brains();
+    tell_approach_of_search();
+    if (brain && brain->animation.path_manager.waypoints.size() >= 2 && brain->start_turning(yaw_to_path()) &&
+        brain->turning()) {
+        last_turn_difference = no_turn_yet;
+        brain->turning_to_search_path = true;
+        return 0;
+    }
+    return chain_part_start(ai::part_walk_path_slowly, 0);
+}
+
+int search_task::run_follow_search_path()
+{
+    base_brain_unit* brain = brains();
+    if (brain && brain->turning_to_search_path) {
+        const float left = yaw_to_path();
+        // A turn that no longer gains (the body stuck, the action over)
+        // ends as well as one that arrived.
+        if (std::fabs(left) >= path_turn_done && std::fabs(left - last_turn_difference) >= path_turn_stalled) {
+            last_turn_difference = left;
+            return 0;
+        }
+        brain->stop_turning();
+        brain->turning_to_search_path = false;
+    }
+    return chain_part_start(ai::part_walk_path_slowly, 0);
+}
+
 int search_task::complete_when(int done)
 {
     if (!done)
@@ -500,7 +630,7 @@ int search_task::part_start(const ai_script_part& part)
     case ai::part_get_search_path:
         return start_get_search_path(part);
     case ai::part_follow_search_path:
-        return chain_part_start(ai::part_walk_path_slowly, 0);
+        return start_follow_search_path();
     case ai::part_search_wait:
         return start_search_wait(part);
     case ai::part_get_walkaround_path:
@@ -525,7 +655,7 @@ int search_task::part_run(const ai_script_part& part)
     case ai::part_follow_move_to_leader:
         return complete_when(chain_part_run(ai::part_wait_for_movement, 0));
     case ai::part_follow_search_path:
-        return chain_part_start(ai::part_walk_path_slowly, 0);
+        return run_follow_search_path();
     default:
         return script_selector_task::part_run(part);
     }

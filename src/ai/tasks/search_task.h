@@ -27,10 +27,17 @@
 // ago than that. A threat record that moves more than 9 m restarts the
 // count.
 //
+// While it walks, the leader faces the threat when its path ends at a
+// look point near it, else strafes toward where it looks; a follower in
+// scr_search_follow faces its role's way, give or take a wandering angle.
+// Before the leader sets out on its search path it turns in place toward
+// the path's first waypoint. A search waits while the approach task
+// approaches a cover, and the search parts move the approach's timer on.
+//
 // What the task needs of the human brain and its squad that the AI layer
-// does not hold (the search decision, the approach to a cover, the squad's
-// role and leader) it asks its host (search_host); without one it is
-// never active.
+// does not hold (the search decision, the squad's role and leader, the
+// human's class settings) it asks its host (search_host); without one it
+// is never active.
 //
 // Level data (the human brain's, through load_dynamic/save_dynamic):
 // "timeout_go_search", "timeout_nervous_alert", "timeout_nervous_alert_uber"
@@ -62,8 +69,6 @@ class search_host {
 public:
     // The brain may start a search (its own conditions).
     virtual bool can_goto_search() const = 0;
-    // The approach task is on its way to a cover.
-    virtual bool approaching_cover() const = 0;
     // The squad's search role of this NPC, as the squad stores it.
     virtual u32 search_role() const = 0;
     // The squad's search leader's brain; null without one.
@@ -73,6 +78,10 @@ public:
     // The human's search begins (the leader gets its path) and a run ends.
     virtual void on_alert_search_begin() = 0;
     virtual void on_alert_search_end() = 0;
+    // The human's class settings of a follower's wandering facing: the
+    // largest angle (radians) and how long (ms) one draw holds.
+    virtual float follower_delta_angle() const = 0;
+    virtual u32 follower_timeout() const = 0;
 
 protected:
     ~search_host() = default;
@@ -110,6 +119,7 @@ public:
     void update(u32 delta) override;
     int part_start(const ai_script_part& part) override;
     int part_run(const ai_script_part& part) override;
+    int on_move_facing(ai_local_movement_goal& goal, float dt) override;
     void on_clamp_move_speed(float& speed, float low, float high) const override;
     const char* debug_info() const override { return "alert: search"; }
     ai::scripts select_script() override;
@@ -128,7 +138,7 @@ public:
     bool time_go_search_passed() const;
     void stop_search();
     // Not active, no current part, or waiting at the end of a leader's run.
-    bool free_state_allowed() const;
+    bool free_state_allowed() const override;
     bool should_override_speed() const;
     bool squad_ready_to_go() const { return false; }
 
@@ -142,6 +152,9 @@ public:
     float target_speed(u32 role) const;
     // Moves cur_search_speed toward `target` over dt ms.
     void blend_speed(float target, u32 dt);
+    // `v` turned by the follower's wandering angle, drawn anew in
+    // [-d, d] once the last draw's time is up.
+    _vector add_follower_delta_angle(const _vector& v, u32 now);
     // The own role, as the host reads it; no role without a host.
     u32 role() const { return m_host ? m_host->search_role() : 0; }
     // The squad's leader brain (null without one or without a host).
@@ -159,6 +172,13 @@ public:
     float cur_search_speed = 1.0f;
     u32 update_search_time = 0;
     bool path_calculated = false;
+    // The follower's wandering facing and when it is drawn again (not
+    // saved).
+    u32 follower_delta_timer = 0;
+    float follower_delta_angle = 0;
+    // The yaw still to turn toward the search path at the last look (not
+    // saved; -2 pi before the first).
+    float last_turn_difference = -2 * 3.1415927f;
 
 private:
     // The part handlers, by part.
@@ -172,6 +192,14 @@ private:
     // Completes the part when `done`; answers whether it did.
     int complete_when(int done);
     int run_face_group_threat();
+    int start_follow_search_path();
+    int run_follow_search_path();
+    // The yaw from the body's forward axis to its next waypoint, in
+    // [-pi, pi); 0 with fewer than two waypoints.
+    float yaw_to_path() const;
+    void tell_approach_of_search();
+    int leader_move_facing(base_brain_unit& brain, ai_local_movement_goal& goal, float dt);
+    int follower_move_facing(base_brain_unit& brain, ai_local_movement_goal& goal, float dt);
     bool start_cover_free(const ucover::cover& start) const;
     void give_goal(ai::goaltype type, const uskeleton::variant_t<6>& first, const uskeleton::variant_t<6>& second,
                    u32 flags);

@@ -3,19 +3,27 @@
 // roles and the empty ones, and a role past the table as no role), the
 // follower's speed beside the leader, the speed blend, the threat's
 // detection time by how far the threat moved, the timeout by mental state
-// and time since the last search, the script by role, and the level and
-// saved data with their damaged forms.
+// and time since the last search, the script by role, the level and
+// saved data with their damaged forms, the approach's cover phase against
+// the search, the turn before the search path, and the facing while
+// walking by role.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 
 #include "ai/memory/memory_records.h"
+#include "ai/movement/ai_path_manager.h"
+#include "ai/movement/movement_types.h"
+#include "ai/tasks/human_tasks.h"
 #include "ai/tasks/search_task.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
+#include "objects/base/object_doubles.h"
 #include "game/npc/human/human_brain_unit.h"
 #include "game/npc/human/net_human.h"
 #include "objects/base/human.h"
@@ -38,7 +46,6 @@ u_archive_ptr reading(const vfx::bytes& bytes)
 class squad_double final : public search_host {
 public:
     bool can_goto_search() const override { return allowed; }
-    bool approaching_cover() const override { return false; }
     u32 search_role() const override { return role; }
     base_brain_unit* search_leader() const override { return lead; }
     bool group_threat_pos(_vec3<float>& out) const override
@@ -48,6 +55,8 @@ public:
     }
     void on_alert_search_begin() override { ++begins; }
     void on_alert_search_end() override { ++ends; }
+    float follower_delta_angle() const override { return delta_angle; }
+    u32 follower_timeout() const override { return 1000; }
 
     bool allowed = true;
     u32 role = 0;
@@ -55,6 +64,7 @@ public:
     _vec3<float> threat = {0, 0, 0};
     bool has_threat = false;
     int begins = 0, ends = 0;
+    float delta_angle = 0.5f;
 };
 
 class search_task_test : public ::testing::Test {
@@ -82,6 +92,29 @@ protected:
     {
         leading->xform.c = {0, 0, 0, 1};
         follower->xform.c = {follower_x, 0, follower_z, 1};
+    }
+    // A route held goal first: the last point given is the next to reach.
+    static void route(base_brain_unit& brain, std::initializer_list<_vector> points)
+    {
+        auto& path = brain.animation.path_manager.waypoints;
+        path.clear();
+        for (const _vector& at : points) {
+            ASSERT_TRUE(path.push_back({}));
+            path.back().pos = at;
+        }
+    }
+    base_brain_unit& own_brain() { return *follower->base_brains(); }
+    // A leader at the origin facing +z whose next waypoint lies on +x; the
+    // part that walks its search path.
+    ai_script_part leader_a_quarter_turn_off_its_path()
+    {
+        squad.role = 1;
+        follower->xform.c = {0, 0, 0, 1};
+        follower->xform.k = {0, 0, 1, 0};
+        route(own_brain(), {{0, 0, 20, 1}, {10, 0, 0, 1}});
+        ai_script_part walk;
+        walk.code = ai::part_follow_search_path;
+        return walk;
     }
 
     level_test::manual_clock clock;
@@ -139,7 +172,7 @@ TEST_F(search_task_test, a_role_past_the_table_counts_as_no_role)
     EXPECT_EQ(task().select_script(), ai::scr_search_wait) << "a follower's choice without a leader";
 }
 
-TEST_F(search_task_test, a_follower_on_its_leader_gets_the_plain_walk_speed)
+TEST_F(search_task_test, a_follower_walks_at_half_speed_only_ahead_of_where_its_leader_heads)
 {
     human::static_params record;
     record.speeds[1] = {2, 2, 2};
@@ -154,6 +187,14 @@ TEST_F(search_task_test, a_follower_on_its_leader_gets_the_plain_walk_speed)
     place(0, 3);
     leading->xform.k = {0, 0, 1, 0};
     EXPECT_EQ(task().target_speed(4), walk * 0.5f) << "straight ahead of the leader: half the walk";
+    // With a route the leader heads for its next waypoint: the last one
+    // held, not the one before the goal.
+    leading->xform.k = {1, 0, 0, 0};
+    route(lead_brain(), {{0, 0, -10, 1}, {-5, 0, 0, 1}, {0, 0, 5, 1}});
+    EXPECT_EQ(task().target_speed(4), walk * 0.5f) << "the next waypoint lies toward the follower";
+    route(lead_brain(), {{0, 0, 5, 1}, {-5, 0, 0, 1}, {0, 0, -10, 1}});
+    EXPECT_EQ(task().target_speed(4), walk) << "the leader heads away from the follower";
+    lead_brain().animation.path_manager.waypoints.clear();
     follower->params = nullptr;
 }
 
@@ -359,6 +400,227 @@ TEST_F(search_task_test, the_search_parts_fail_with_their_texts_and_a_wait_of_2_
     EXPECT_EQ(task().part_start(face), 0) << "a squad threat: the turn runs";
     pass(2000);
     EXPECT_EQ(task().part_run(face), 1) << "the turn gives up after 2 s";
+}
+
+TEST_F(search_task_test, a_cover_approach_holds_the_search_back_and_the_search_parts_move_it_past)
+{
+    approach_task& approach = *own_brain().approach_task();
+    squad.lead = &lead_brain();
+    squad.role = 4;
+    pass(20000);
+    struct row {
+        const char* what;
+        u32 started_ago;
+        int active;
+    };
+    const row rows[] = {
+        {"no approach timer", 0, 1},
+        {"approaching a cover for 5 s", 5000, 0},
+        {"9.9 s into the approach", 9900, 0},
+        {"10 s on: the cover search", 10000, 1},
+    };
+    for (const row& r : rows) {
+        approach.timer = r.started_ago ? now() - r.started_ago : 0;
+        EXPECT_EQ(task().can_be_active(0, 0), r.active) << r.what;
+    }
+
+    ai_script_part wait;
+    wait.code = ai::part_wait_for_movement;
+    ai_script_part walk;
+    walk.code = ai::part_follow_search_path;
+    // The wait tells the approach on each run, the walk on its start.
+    auto act = [&](const ai_script_part& part) {
+        (void)(part.code == ai::part_wait_for_movement ? task().part_run(part) : task().part_start(part));
+    };
+    for (const ai_script_part* part : {&wait, &walk}) {
+        approach.timer = now() - 2000;
+        act(*part);
+        EXPECT_EQ(approach.timer, now() - 10000) << "part " << int(part->code) << " moves the timer 10 s back";
+        EXPECT_FALSE(approach.cover_approach(now()));
+        approach.timer = 0;
+        act(*part);
+        EXPECT_EQ(approach.timer, 0u) << "a timer that does not run stays so";
+    }
+}
+
+TEST_F(search_task_test, the_turn_to_the_search_path_ends_facing_it_or_when_it_gains_no_more)
+{
+    base_brain_unit& brain = own_brain();
+    const ai_script_part walk = leader_a_quarter_turn_off_its_path();
+    EXPECT_EQ(task().part_start(walk), 1) << "a body without a turn action sets out at once";
+    EXPECT_FALSE(brain.turning_to_search_path);
+
+    struct row {
+        const char* what;
+        _vector facing;
+        float last;
+        int done;
+    };
+    const float quarter = 1.5707964f;
+    const row rows[] = {
+        {"a quarter turn left, first look", {0, 0, 1, 0}, -2 * 3.1415927f, 0},
+        {"a quarter turn left, still turning", {0, 0, 1, 0}, quarter - 0.2f, 0},
+        {"a quarter turn left, no further since", {0, 0, 1, 0}, quarter, 1},
+        {"facing the waypoint", {1, 0, 0.05f, 0}, -2 * 3.1415927f, 1},
+    };
+    for (const row& r : rows) {
+        follower->xform.k = r.facing;
+        brain.turning_to_search_path = true;
+        brain.state_bits |= 1u;
+        task().last_turn_difference = r.last;
+        EXPECT_EQ(task().part_run(walk), r.done) << r.what;
+        EXPECT_EQ(brain.turning_to_search_path, !r.done) << r.what;
+        EXPECT_EQ(brain.turning(), !r.done) << r.what;
+        if (!r.done)
+            EXPECT_NEAR(task().last_turn_difference, quarter, 1e-4f) << r.what << ": the yaw left is kept";
+    }
+    brain.animation.path_manager.waypoints.clear();
+}
+
+TEST_F(search_task_test, the_walking_facing_follows_the_role)
+{
+    base_brain_unit& brain = own_brain();
+    squad.lead = &lead_brain();
+    squad.delta_angle = 0;
+    follower->xform.c = {0, 0, 0, 1};
+    ai_local_movement_goal goal;
+
+    squad.role = 0;
+    brain.facing_mode = 5;
+    EXPECT_EQ(task().on_move_facing(goal, 0.1f), 0);
+    EXPECT_EQ(brain.facing_mode, 0) << "reset first";
+    EXPECT_STREQ(brain.facing_label, "search_task::on_move_facing 1");
+
+    // The leader: a path ending at a look point faces a threat felt 1 to 6 m away.
+    squad.role = 1;
+    brain.threat.object = gtl::weak_ptr<uobject>(leading.get());
+    brain.threat.motion_kind = memory_space::object_data::at_feel;
+    struct leader_row {
+        const char* what;
+        bool look_point;
+        float threat_x;
+        u8 mode;
+    };
+    const leader_row leaders[] = {
+        {"a threat 3 m off a look point", true, 3, 2},
+        {"a threat 0.5 m off", true, 0.5f, 1},
+        {"a threat 7 m off", true, 7, 1},
+        {"no look point", false, 3, 1},
+    };
+    for (const leader_row& r : leaders) {
+        route(brain, {{0, 0, 10, 1}, {0, 0, 5, 1}});
+        if (r.look_point)
+            brain.animation.path_manager.waypoints[0].flags |= ai_path_manager::waypoint::wp_search_lead;
+        brain.threat.feel_pos = {r.threat_x, 0, 0};
+        goal.direction = goal.facing = {0, 0, 1, 0};
+        const int answer = task().on_move_facing(goal, 0.1f);
+        EXPECT_EQ(brain.facing_mode, r.mode) << r.what;
+        EXPECT_EQ(brain.facing_priority, 3) << r.what;
+        if (r.mode == 2) {
+            EXPECT_EQ(answer, 1) << r.what;
+            EXPECT_NEAR(goal.facing.x, 1, 1e-5f) << r.what << ": facing the threat";
+        }
+    }
+    // Otherwise the leader faces where it looks while it walks.
+    ASSERT_NE(brain.animation.motor, nullptr);
+    brain.look.view_target = {-5, 0, 0, 1};
+    goal.direction = goal.facing = {0, 0, 1, 0};
+    EXPECT_EQ(task().on_move_facing(goal, 0.1f), 1);
+    EXPECT_NEAR(goal.facing.x, -1, 1e-4f) << "toward the view target";
+    brain.animation.path_manager.waypoints.clear();
+    brain.threat.object = {};
+
+    // A follower in scr_search_follow looks its role's way off the walk
+    // (give or take 15 degrees); elsewhere it keeps the default.
+    struct follower_row {
+        u32 role;
+        ai::scripts script;
+        int answer;
+        float lowest_dot, highest_dot;
+    };
+    const follower_row followers[] = {
+        {8, ai::scr_search_follow, 1, -1.0f, -0.96f},      // facing 180: backward
+        {4, ai::scr_search_follow, 1, 0.08f, 0.58f},       // facing 70 off the walk
+        {4, ai::scr_search_move_to_leader, 0, -1.0f, 1.0f}, // its own way
+    };
+    for (const follower_row& r : followers) {
+        squad.role = r.role;
+        task().cur_scr_id(r.script);
+        for (int draw = 0; draw < 20; ++draw) {
+            goal.direction = goal.facing = {0, 0, 1, 0};
+            EXPECT_EQ(task().on_move_facing(goal, 0.1f), r.answer) << r.role;
+            const float dot = goal.facing.z;
+            EXPECT_GE(dot, r.lowest_dot) << "role " << r.role;
+            EXPECT_LE(dot, r.highest_dot) << "role " << r.role;
+        }
+    }
+}
+
+TEST_F(search_task_test, a_followers_wandering_angle_holds_for_its_timeout)
+{
+    squad.delta_angle = 0.5f;
+    const _vector ahead = {0, 0, 1, 0};
+    const u32 start = now();
+    const _vector first = task().add_follower_delta_angle(ahead, start);
+    const float angle = task().follower_delta_angle;
+    EXPECT_LE(std::fabs(angle), 0.5f);
+    EXPECT_EQ(task().follower_delta_timer, start + 1000);
+    const _vector held = task().add_follower_delta_angle(ahead, start + 999);
+    EXPECT_EQ(held.x, first.x) << "the same draw until the timeout";
+    EXPECT_NEAR(first.x, std::sin(angle), 1e-5f);
+    (void)task().add_follower_delta_angle(ahead, start + 1000);
+    EXPECT_EQ(task().follower_delta_timer, start + 2000) << "drawn anew";
+}
+
+// A body turns in place only with a "turn_yaw" parameter and a "turn"
+// action; a small angle needs no turn.
+TEST_F(search_task_test, a_turn_in_place_needs_the_bodys_turn_and_is_skipped_when_small)
+{
+    base_brain_unit& brain = own_brain();
+    EXPECT_FALSE(brain.start_turning(1.0f)) << "no skeleton";
+    auto bones = std::make_unique<object_test::test_skeleton>(std::initializer_list<const char*>{"root"});
+    EXPECT_TRUE(bones->model->skeleton->params.push_back({str_shared("turn_yaw")}));
+    bones->scripted = true;
+    object_test::test_skeleton& held = *bones;
+    follower->model = new object_test::test_model("turner", std::move(bones));
+    follower->on_create_model();
+    EXPECT_FALSE(brain.start_turning(1.0f)) << "no turn action";
+    held.script.playable = {"turn"};
+    brain.state_bits = 0;
+    EXPECT_TRUE(brain.start_turning(0.2f));
+    EXPECT_FALSE(brain.turning()) << "within the body's yaw step: no turn";
+    EXPECT_TRUE(brain.start_turning(-1.0f));
+    EXPECT_TRUE(brain.turning());
+    const u32 yaw = brain.animation.param_index(str_shared("turn_yaw"));
+    EXPECT_NEAR(brain.animation.param(yaw, 0), -57.29578f, 1e-3f) << "degrees";
+    EXPECT_EQ(brain.current_action.name, str_shared("turn"));
+
+    // The search path's walk then waits for the turn.
+    brain.state_bits = 0;
+    const ai_script_part walk = leader_a_quarter_turn_off_its_path();
+    EXPECT_EQ(task().part_start(walk), 0);
+    EXPECT_TRUE(brain.turning_to_search_path);
+    EXPECT_EQ(task().last_turn_difference, -2 * 3.1415927f);
+    brain.animation.path_manager.waypoints.clear();
+    follower->on_delete_model();
+}
+
+// The threat memory (on its job) hears after each heavy update whether
+// the search lets it fall back to the free state.
+TEST_F(search_task_test, the_threat_memory_goes_free_only_outside_a_search_part)
+{
+    base_brain_unit& brain = own_brain();
+    EXPECT_TRUE(brain.free_state_allowed()) << "the search is not active";
+    u32 index = 0;
+    while (index < brain.tasks.size() && brain.tasks.task(index) != &task())
+        ++index;
+    ASSERT_LT(index, brain.tasks.size());
+    brain.tasks.cur_task_idx(index);
+    task().cur_scr_id(ai::scr_search_play_path);
+    EXPECT_FALSE(brain.free_state_allowed()) << "in the middle of the leader's script";
+    EXPECT_TRUE(brain.memory_brain_side.free_state_allowed()) << "the job's answer waits for the next heavy update";
+    task().cur_scr(nullptr);
+    EXPECT_TRUE(brain.free_state_allowed()) << "no part runs";
 }
 
 } // namespace search_task_cases

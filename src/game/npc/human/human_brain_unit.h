@@ -100,6 +100,11 @@ public:
         // the lean from which the body walks slowly ("lean_walk_slow"); the
         // nearest range of a grenade (m, "cc_grenade_min_range").
         float lean_out_speed = 1, lean_walk_slow = 0.5f, cc_grenade_min_range = 10;
+        // A search follower's facing wanders by up to this angle (radians,
+        // "search_follower_delta_angle"; 30 degrees) beside its role's,
+        // drawn again after "search_follower_timeout" ms.
+        float search_follower_delta_angle = 0.5235988f;
+        u32 search_follower_timeout = 2000;
         // By combat action type; type 7 uses type 6's.
         u32 cooldowns[8] = {};
         u32 group_cooldowns[8] = {};

@@ -174,3 +174,7 @@ void human_combat_host::on_alert_search_end()
     if (human* body = m_brain.owner() ? m_brain.owner()->dcast_human() : nullptr)
         body->on_alert_search_end();
 }
+
+float human_combat_host::follower_delta_angle() const { return m_brain.statics.search_follower_delta_angle; }
+
+u32 human_combat_host::follower_timeout() const { return m_brain.statics.search_follower_timeout; }

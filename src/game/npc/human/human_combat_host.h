@@ -15,7 +15,8 @@
 // change its cover), its combat actions with the squad, its fire decision, its
 // forced cover, the level player's grenade notice, the body's in-cover notice
 // and its scary flag. For the search task: the brain's search decision,
-// its squad's search role and leader, and the human's search notices.
+// its squad's search role and leader, the human's search notices and its
+// class's follower settings.
 //
 // Threads: the brain's (the body's frame).
 
@@ -73,16 +74,16 @@ public:
     void weapon_reload() override;
 
     // ---- the search task's answers ----
-    // The brain's search decision; the approach task's cover approach is
-    // not built, so it never holds a search back.
+    // The brain's search decision.
     bool can_goto_search() const override;
-    bool approaching_cover() const override { return false; }
     // The role and leader of the brain's human squad (none outside one).
     u32 search_role() const override;
     base_brain_unit* search_leader() const override;
     bool group_threat_pos(_vec3<float>& out) const override;
     void on_alert_search_begin() override;
     void on_alert_search_end() override;
+    float follower_delta_angle() const override;
+    u32 follower_timeout() const override;
 
 private:
     human_brain_unit& m_brain;
