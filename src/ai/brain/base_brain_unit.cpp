@@ -42,6 +42,12 @@ uconsole::c_int s_cri_debug("cri_debug", var_flags, 0, 1, 0);
 
 // The speech activities of the mental states 0, 10, 20, 30, 40, 50.
 constexpr u8 mental_activities[6] = {0, 3, 4, 2, 1, 14};
+// The speech activities of the squad's news: a mate died, an enemy's
+// grenade, a grenade near; and none.
+constexpr u8 activity_member_died = 20, activity_enemy_grenade = 24, activity_grenade_near = 25;
+constexpr u8 no_activity = 0xFF;
+// A charge nearer than this (m) is near.
+constexpr float grenade_near_distance = 5.0f;
 
 threading::taskpool::job memory_job(base_brain_unit& brain)
 {
@@ -624,8 +630,10 @@ void base_brain_unit::heavy_update(u32 step)
         static const str_shared idle("idle");
         voice.play(idle, false, false, false, 1.0f);
     }
-    if (self && self->is_alive())
+    if (self && self->is_alive()) {
         react_on_member_death();
+        react_on_grenades();
+    }
     clear_temp_preconds();
 }
 
@@ -651,8 +659,44 @@ void base_brain_unit::react_on_member_death()
     squad_member* record = group ? group->members().find(owner()) : nullptr;
     if (!record || !record->corpse_news)
         return;
-    owner()->danger_activity(20, 0, 0);
+    owner()->danger_activity(activity_member_died, 0, 0);
+    record->corpse = gtl::weak_ptr<uobject>();
+    record->corpse_time = 0;
     record->corpse_news = 0;
+}
+
+bool base_brain_unit::grenade_news() const
+{
+    const u32 index = group ? group->members().index_of(owner()) : agent_manager_member::no_index;
+    return index != agent_manager_member::no_index && group->members().members[index].explosive_news != 0;
+}
+
+void base_brain_unit::react_on_grenades()
+{
+    squad_member* record = group ? group->members().find(owner()) : nullptr;
+    if (!record || !record->explosive_news)
+        return;
+    const u8 activity = grenade_activity(record->explosive.get());
+    if (activity != no_activity)
+        owner()->danger_activity(activity, 0, 0);
+    record->explosive = gtl::weak_ptr<uobject>();
+    record->explosive_time = 0;
+    record->explosive_news = 0;
+}
+
+u8 base_brain_unit::grenade_activity(const uobject* charge) const
+{
+    const sighted_object* seen = charge ? m_view.sighting(*charge) : nullptr;
+    const uobject* thrower = seen ? seen->attacker.get() : nullptr;
+    if (!thrower || seen->attack_until < now() || thrower == charge)
+        return no_activity;
+    const uobject* self = owner();
+    if (self->is_enemy(thrower))
+        return activity_enemy_grenade;
+    const _vector& at = self->xform.c;
+    const float dx = seen->position.x - at.x, dy = seen->position.y - at.y, dz = seen->position.z - at.z;
+    const bool near = dx * dx + dy * dy + dz * dz < grenade_near_distance * grenade_near_distance;
+    return near && !seen->flying ? activity_grenade_near : no_activity;
 }
 
 bool base_brain_unit::is_action_finished(const str_shared& name) const

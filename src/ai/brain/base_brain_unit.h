@@ -780,6 +780,16 @@ public:
     // Squads.
     brain_unit_group* group_ptr() const { return group.get(); }
     agent_manager_member* group_members() { return group ? &group->members() : nullptr; }
+    // The squad has flagged an incoming grenade for this member (its
+    // record's explosive news), until react_on_grenades takes the flag.
+    bool grenade_news() const;
+    // The heavy update's answer to that flag: a live charge an enemy threw
+    // starts speech activity 24; another one nearer than 5 m that no longer
+    // flies, 25; one that threw itself, none. Whatever it was, the record's
+    // charge, time and flag are cleared. The charge is read as the last
+    // safe point saw it (its sighted_object), never itself: it updates on
+    // another thread meanwhile.
+    void react_on_grenades();
     void group_name(const str_shared& name);
     void add_to_group();
     // The squad brain this brain forms when its squad's name has none yet
@@ -1135,6 +1145,9 @@ private:
     // point (squared, above 0.001 m²).
     void tell_off_map_distance();
     void react_on_member_death();
+    // The speech activity a squad mate's news of `charge` starts (0xFF:
+    // none), as react_on_grenades says.
+    u8 grenade_activity(const uobject* charge) const;
     // The run-time fields to their reset values (load_dynamic).
     void reset_run_time();
 

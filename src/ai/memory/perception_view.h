@@ -60,12 +60,18 @@ struct sighted_object {
     // time), in engine time; no_fuse for no explosive or an unlit one.
     static constexpr u32 no_fuse = 0xFFFFFFFF;
     u32 fuse_end = no_fuse;
+    // What its attack_data answered (a lit explosive: who threw it and
+    // until when it endangers); attack_until 0 when it answered false.
+    gtl::weak_ptr<uobject> attacker;
+    u32 attack_until = 0;
+    // A thrown charge still in its flight (iai_fuses::flying).
+    u8 flying = 0;
 };
 
-// What the perception asks of an explosive: the end of its burning fuse.
-// The explosives live above the AI; their side implements this and the
-// game installs it at start-up (g_ai_fuses, null before and after: nothing
-// burns).
+// What the perception asks of an explosive: the end of its burning fuse,
+// and whether a thrown one still flies. The explosives live above the AI;
+// their side implements this and the game installs it at start-up
+// (g_ai_fuses, null before and after: nothing burns, nothing flies).
 //
 // Threads: the game thread, at the perception's safe point.
 class iai_fuses {
@@ -74,6 +80,9 @@ public:
     // The engine time the object's lit fuse ends; sighted_object::no_fuse
     // for an object that is no explosive or whose fuse is not lit.
     virtual u32 fuse_end(const uobject& object) const = 0;
+    // The object is a thrown charge still on its way (not yet resting,
+    // stuck or held); false for anything else.
+    virtual bool flying(const uobject& object) const = 0;
 };
 
 extern iai_fuses* g_ai_fuses;
@@ -126,6 +135,9 @@ struct perception_view {
     // there), and one neither holds (a marker, a wait point: what stands
     // still) where it stands.
     _vec3<float> place_of(const uobject& object) const;
+    // The record place_of reads: the view's, else the last safe point's
+    // table's; null for an object neither holds.
+    const sighted_object* sighting(const uobject& object) const;
     // Its eye, found the same way.
     _vec3<float> eye_of(const uobject& object) const;
 };

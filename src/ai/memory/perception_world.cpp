@@ -29,23 +29,23 @@ bool perceivable(uobject& object)
            fuse_of(object) != sighted_object::no_fuse;
 }
 
-const sighted_object* sighting_of(const perception_view& view, const uobject& object)
+} // namespace
+
+const sighted_object* perception_view::sighting(const uobject& object) const
 {
-    const sighted_object* seen = view.find(&object);
+    const sighted_object* seen = find(&object);
     return seen ? seen : perception_world::instance().find(&object);
 }
 
-} // namespace
-
 _vec3<float> perception_view::place_of(const uobject& object) const
 {
-    const sighted_object* seen = sighting_of(*this, object);
+    const sighted_object* seen = sighting(object);
     return seen ? seen->position : _vec3<float>{object.xform.c.x, object.xform.c.y, object.xform.c.z};
 }
 
 _vec3<float> perception_view::eye_of(const uobject& object) const
 {
-    const sighted_object* seen = sighting_of(*this, object);
+    const sighted_object* seen = sighting(object);
     return seen ? seen->eye : xyz(object.eye_position());
 }
 
@@ -144,6 +144,11 @@ sighted_object perception_world::sight_of(const uobject& object)
     if (!seen.alive)
         seen.killer = object.killer();
     seen.fuse_end = fuse_of(object);
+    if (!object.attack_data(seen.attacker, seen.attack_until)) {
+        seen.attacker = gtl::weak_ptr<uobject>();
+        seen.attack_until = 0;
+    }
+    seen.flying = g_ai_fuses && g_ai_fuses->flying(object) ? 1 : 0;
     return seen;
 }
 

@@ -9,7 +9,7 @@
 // takes the table of the world's perceivable objects (every NPC body,
 // every object visible for the AI and every explosive whose fuse is lit:
 // position, centre, eye, velocity, forward axis, friend type, alive, the
-// end of its fuse) once, then lets each deferred job take
+// end of its fuse, its attack data and whether it still flies) once, then lets each deferred job take
 // what it needs from it and from its owner's world, and then queues every
 // job on the task pool. The jobs then run while no object updates, and the next
 // frame's updates wait for them (the registry's serial-job shares).

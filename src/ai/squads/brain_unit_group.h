@@ -67,7 +67,8 @@ protected:
 // One member of a squad: the member's body and brain first, then what the
 // squad tells it: the nearest corpse of a squad mate it noticed (the time
 // of that death, set when it is news), the nearest explosive it sees (its
-// registration time, set every step it sees one), the cover its brain
+// registration time, set every step it sees one; the member's brain takes
+// either news at its next heavy update and clears it), the cover its brain
 // holds, and its part in the squad's search of a lost enemy: its role and
 // the engine time (ms, 0: none) its role was last given or ended
 // (human_group_brain_unit.h).

@@ -424,6 +424,102 @@ TEST_F(brain_perception, a_squad_member_keeps_its_corpse_and_danger_places_with_
     brain.remove_from_group();
 }
 
+// A lit charge as the perception reads it: thrown by `thrower`, dangerous
+// until `until` (0: attack_data answers false).
+class lit_charge : public uobject {
+public:
+    bool attack_data(object_ref& who, u32& deadline) const override
+    {
+        if (until == 0)
+            return false;
+        who = thrower;
+        deadline = until;
+        return true;
+    }
+    object_ref thrower;
+    u32 until = 0;
+};
+
+class charge_fuses final : public iai_fuses {
+public:
+    u32 fuse_end(const uobject& object) const override
+    {
+        return &object == charge ? charge->until : sighted_object::no_fuse;
+    }
+    bool flying(const uobject& object) const override { return &object == charge && in_flight; }
+    const lit_charge* charge = nullptr;
+    bool in_flight = false;
+};
+
+// The squad's news of a charge, answered at the heavy update: the
+// thrower, the charge's time, its distance (squared, below 25 m²) and
+// flight choose the speech activity; the news is taken whatever it was.
+TEST_F(brain_perception, a_squads_grenade_news_starts_its_speech_activity_and_is_taken)
+{
+    using object_ref = uobject::object_ref;
+    entities_core registry;
+    entities_core* before = g_entities;
+    g_entities = &registry;
+    charge_fuses fuses;
+    g_ai_fuses = &fuses;
+    brain.group_name_value = str_shared("grenade_squad");
+    brain.add_to_group();
+    ASSERT_NE(brain.group_ptr(), nullptr);
+    gtl::intrusive_ptr<body_type> mate = make_body(2, {3, 0, 0});
+    enum thrower_kind { enemy, mate_threw, itself, nobody };
+    constexpr u8 none = 0xFF;
+    const struct {
+        const char* name;
+        thrower_kind thrower;
+        s32 time_left;
+        float distance;
+        bool flying;
+        bool gone;
+        u8 activity;
+    } cases[] = {
+        {"an enemy's, far and flying", enemy, 3000, 20, true, false, 24},
+        {"a mate's, near and resting", mate_threw, 3000, 2, false, false, 25},
+        {"a mate's, just inside 5 m", mate_threw, 3000, 4.99f, false, false, 25},
+        {"a mate's, at 5 m", mate_threw, 3000, 5, false, false, none},
+        {"a mate's, near but still flying", mate_threw, 3000, 2, true, false, none},
+        {"an enemy's whose time has passed", enemy, -100, 2, false, false, none},
+        {"one that threw itself", itself, 3000, 2, false, false, none},
+        {"one that names no thrower", nobody, 3000, 2, false, false, none},
+        {"one gone before the answer", enemy, 3000, 2, false, true, none},
+    };
+    for (const auto& c : cases) {
+        gtl::intrusive_ptr<lit_charge> charge{new lit_charge};
+        charge->xform.c = {0, 0, c.distance, 1};
+        charge->until = u32(s32(engine.timing().engine_time()) + 20 + c.time_left);
+        charge->thrower = c.thrower == enemy        ? object_ref(player.get())
+                          : c.thrower == mate_threw ? object_ref(mate.get())
+                          : c.thrower == itself     ? object_ref(charge.get())
+                                                    : object_ref();
+        fuses.charge = charge.get();
+        fuses.in_flight = c.flying;
+        ASSERT_TRUE(registry.e_register(object_ref(charge.get()), 900));
+        think();
+        squad_member* record = brain.group_members()->find(npc.get());
+        ASSERT_NE(record, nullptr);
+        record->explosive = object_ref(charge.get());
+        record->explosive_time = engine.timing().engine_time();
+        record->explosive_news = 1;
+        (void)registry.e_unregister(object_ref(charge.get()), 1);
+        if (c.gone)
+            charge = nullptr;
+        npc->last_danger_activity = none;
+        EXPECT_TRUE(brain.grenade_news()) << c.name;
+        brain.react_on_grenades();
+        EXPECT_EQ(npc->last_danger_activity, c.activity) << c.name;
+        EXPECT_FALSE(brain.grenade_news()) << c.name << ": the news is taken";
+        EXPECT_EQ(record->explosive.get(), nullptr) << c.name;
+        EXPECT_EQ(record->explosive_time, 0u) << c.name;
+    }
+    brain.remove_from_group();
+    g_ai_fuses = nullptr;
+    g_entities = before;
+}
+
 TEST_F(brain_perception, a_hit_by_the_unseen_player_is_felt_as_a_hit_threat_of_type_4)
 {
     brain.group_name_value = str_shared("hit_squad");

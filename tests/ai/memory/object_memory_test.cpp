@@ -207,6 +207,7 @@ TEST_F(object_memory, a_memory_without_a_squad_watch_still_remembers_the_burning
 class lit_fuses final : public iai_fuses {
 public:
     u32 fuse_end(const uobject& object) const override { return &object == lit ? end : sighted_object::no_fuse; }
+    bool flying(const uobject&) const override { return false; }
     const uobject* lit = nullptr;
     u32 end = 0;
 };

@@ -5,7 +5,7 @@
 // covers, the members' reactions to corpses (once per member index, masks
 // closing a leaving member's gap, the list's lock against dying NPCs) and
 // to explosives, and the corpse and explosive saves (counts past the data,
-// unknown ids).
+// unknown ids, the warnings raised again after a load).
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
 #include "objects/base/uobject.h"
+#include "objects/entities/entities_core.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
@@ -342,6 +343,37 @@ TEST_F(squad_dangers, corpses_and_explosives_save_and_damaged_lists_load_empty)
     loaded->explosives().load_active(*archive_of(explosives), 0);
     EXPECT_EQ(loaded->explosives().size(), 0u);
     EXPECT_TRUE(log.has("! squad explosives: 4294967295 saved explosives"));
+}
+
+// The members' grenade warnings are not saved: a loaded squad raises them
+// again from its saved explosives at its next fast step.
+TEST_F(squad_dangers, a_loaded_squad_warns_its_members_again_of_a_saved_explosive)
+{
+    entities_core registry;
+    entities_core* before = g_entities;
+    g_entities = &registry;
+    member(0, 0);
+    gtl::intrusive_ptr<body> bomb{new body(2, 0)};
+    ASSERT_TRUE(registry.e_register(uobject::object_ref(bomb.get()), 700));
+    sees(0, *bomb);
+    squad->explosives().register_explosive(bomb.get(), squad_explosives::no_fuse, 3000, 10, 10000);
+    const vfx::bytes saved = vfx::archive_bytes(0, [&](u_archive& out) { squad->explosives().save_active(out); });
+    const vfx::bytes none = vfx::archive_bytes(0, [&](u_archive& out) {
+        out.w_u32(0, "_explosives_safe_time", "u32", 0);
+        out.w_u32(0, "_explosives", "u32", 0);
+    });
+    squad_member& record = squad->members().members[0];
+    vfx::bytes data = none;
+    squad->explosives().load_active(*archive_of(data), 0);
+    squad->update5();
+    EXPECT_EQ(record.explosive_news, 0) << "nothing saved, nothing to warn of";
+    data = saved;
+    squad->explosives().load_active(*archive_of(data), 0);
+    squad->update5();
+    EXPECT_EQ(record.explosive_news, 1);
+    EXPECT_EQ(record.explosive.get(), bomb.get());
+    (void)registry.e_unregister(uobject::object_ref(bomb.get()), 1);
+    g_entities = before;
 }
 
 } // namespace squad_dangers_cases

@@ -3,7 +3,8 @@
 // time left), the gaze build-up while the player looks away, the gaze cone,
 // the same-floor test, the saved idle interval of its displays, the state
 // told to its listeners (once per change, over a copy, and from a save),
-// the draws of empty ranges and its save data.
+// the draws of empty ranges and its save data; a grenade warning of its
+// squad counts as a light hit.
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,41 @@ TEST_F(librarian_brain, looking_away_builds_aggression_up_to_the_cap_and_holds_w
     brain->can_attack_timer = now() + 10000;
     brain->gaze_build_up(100, now());
     EXPECT_EQ(brain->can_attack_timer - now(), 10000u) << "more than the cap left: unchanged";
+}
+
+TEST_F(librarian_brain, a_grenade_warning_of_its_squad_makes_it_aggressive_as_a_light_hit_until_taken)
+{
+    brain->light_dmg_agression_time = 1500;
+    brain->heavy_dmg_agression_time = 4000;
+    brain->group_name_value = str_shared("librarian_grenade_squad");
+    brain->add_to_group();
+    squad_member* record = brain->group_members() ? brain->group_members()->find(body.get()) : nullptr;
+    ASSERT_NE(record, nullptr);
+    const struct {
+        const char* name;
+        bool heavy, light, warned;
+        u32 aggressive;
+    } cases[] = {
+        {"nothing", false, false, false, 0},
+        {"warned of a grenade", false, false, true, 1500},
+        {"lightly hurt", false, true, false, 1500},
+        {"badly hurt and warned: the heavy time", true, false, true, 4000},
+    };
+    for (const auto& c : cases) {
+        brain->can_attack_timer = 0;
+        c.heavy ? brain->preconds.set(ai::precond_heavy_damage) : brain->preconds.reset(ai::precond_heavy_damage);
+        c.light ? brain->preconds.set(ai::precond_light_damage) : brain->preconds.reset(ai::precond_light_damage);
+        record->explosive_news = c.warned ? 1 : 0;
+        brain->hurt_build_up(now());
+        EXPECT_EQ(brain->can_attack_timer, c.aggressive ? now() + c.aggressive : 0u) << c.name;
+    }
+    brain->preconds.reset(ai::precond_heavy_damage);
+    brain->react_on_grenades();
+    EXPECT_FALSE(brain->grenade_news()) << "the heavy update's reaction takes the warning";
+    brain->can_attack_timer = 0;
+    brain->hurt_build_up(now());
+    EXPECT_EQ(brain->can_attack_timer, 0u) << "and with it the aggression it gave";
+    brain->remove_from_group();
 }
 
 TEST_F(librarian_brain, the_gaze_cone_and_the_same_floor_follow_their_edges)

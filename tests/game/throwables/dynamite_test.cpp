@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/cover/ucover.h"
+#include "ai/memory/perception_view.h"
 #include "animation/motion/time_tag.h"
 #include "core/archive/u_archive.h"
 #include "core/containers/u_vector.h"
@@ -685,6 +686,7 @@ TEST_F(dynamite_hand, a_scripted_flight_waits_for_a_kinematic_body_and_climbs_to
         g->vs_target.assign(object_ref(target.get()));
         g->throw_xform.c = {1, 0, 2, 1};
 
+        EXPECT_FALSE(ai_fuse_views().flying(*g)) << c.name << ": not yet thrown";
         g->on_vs_throw();
         EXPECT_TRUE(body.read_flag(cphysics_base::phf_kinematic) != 0) << c.name;
         EXPECT_TRUE(g->played.empty()) << c.name << ": not before the body is kinematic";
@@ -693,6 +695,7 @@ TEST_F(dynamite_hand, a_scripted_flight_waits_for_a_kinematic_body_and_climbs_to
         ASSERT_EQ(due.size(), 1u) << c.name;
         EXPECT_EQ(due[0], now() + 1) << c.name;
         EXPECT_TRUE(g->ai_flying()) << c.name;
+        EXPECT_TRUE(ai_fuse_views().flying(*g)) << c.name << ": the AI reads the same flight";
 
         clock.advance(2);
         engine.timing().queue().execute(now());

@@ -3,7 +3,8 @@
 // a staring contest. While the player looks it in the eyes it stands,
 // growls and escalates through its idle displays (alerted, angry, very
 // angry); when he looks away, cannot see it, comes too near or hurts it,
-// it is aggressive for a while and attacks; a gaze held long enough makes
+// or its squad warns it of a grenade (as a light hurt), it is aggressive
+// for a while and attacks; a gaze held long enough makes
 // it give up (the lost game) and walk away. Badly hurt or without its
 // enemy it hides or escapes (the task's choice, librarian_scripted_task).
 //
@@ -148,6 +149,11 @@ public:
     // the previous update): the aggression left keeps what it had before
     // the update, never above not_look_agression_time.
     void gaze_build_up(u32 dt, u32 now);
+    // The hurt step: a heavy hit raises the aggression period to now +
+    // heavy_dmg_agression_time; a light one, or the squad's warning of an
+    // incoming grenade (read before the heavy update's react_on_grenades
+    // clears it), to now + light_dmg_agression_time.
+    void hurt_build_up(u32 now);
 
     // ---- overrides ----
     void on_hit(const hit_info& h) override;

@@ -93,10 +93,7 @@ void librarian_brain_unit::update_fight_preconds(u32 dt)
             raise_attack(now, not_look_agression_time);
     }
 
-    if (preconds.test(ai::precond_heavy_damage))
-        raise_attack(now, heavy_dmg_agression_time);
-    else if (preconds.test(ai::precond_light_damage))
-        raise_attack(now, light_dmg_agression_time);
+    hurt_build_up(now);
 
     if (float(aggression_radius) >= dist) {
         preconds.set(ai::precond_librarian_in_aggro_radius);
@@ -125,6 +122,14 @@ void librarian_brain_unit::update_fight_preconds(u32 dt)
 // While the player looks away the aggression left keeps what it had at the
 // previous update (its end moves on by each update's dt), never above the
 // cap; a period that ended more than dt ago starts again at the cap.
+void librarian_brain_unit::hurt_build_up(u32 now)
+{
+    if (preconds.test(ai::precond_heavy_damage))
+        raise_attack(now, heavy_dmg_agression_time);
+    else if (preconds.test(ai::precond_light_damage) || grenade_news())
+        raise_attack(now, light_dmg_agression_time);
+}
+
 void librarian_brain_unit::gaze_build_up(u32 dt, u32 now)
 {
     const u32 t = can_attack_timer, n = not_look_agression_time;

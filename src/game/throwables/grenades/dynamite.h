@@ -388,5 +388,6 @@ class iai_fuses;
 
 // The grenades' fuses as the AI's perception reads them
 // (ai/memory/perception_view.h): the end of a dynamite's burning fuse, its
-// deadline. Installed by the game at start-up as g_ai_fuses.
+// deadline, and whether a thrown one still flies (ai_flying). Installed by
+// the game at start-up as g_ai_fuses.
 iai_fuses& ai_fuse_views();

@@ -249,6 +249,11 @@ public:
         const dynamite* lit = const_cast<uobject&>(object).dcast_dynamite();
         return lit ? lit->explode_time() : sighted_object::no_fuse;
     }
+    bool flying(const uobject& object) const override
+    {
+        const dynamite* thrown = const_cast<uobject&>(object).dcast_dynamite();
+        return thrown && thrown->ai_flying();
+    }
 };
 
 } // namespace
