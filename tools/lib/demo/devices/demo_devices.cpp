@@ -282,14 +282,14 @@ bool write_demo_device_motions(const std::filesystem::path& tree)
            write_file(folder / "device_remove.m2",
                       motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
            write_file(folder / "gasmask_dress.m2",
-                      motion_file_bytes(demo_device_motion(demo_device_dress_frames, false, nullptr))) &&
+                      motion_file_bytes(demo_device_motion(demo_gasmask_rise_frames, false, nullptr))) &&
            write_file(folder / "gasmask_idle.m2",
                       motion_file_bytes(demo_device_motion(demo_device_idle_frames, true, nullptr))) &&
            write_file(folder / "gasmask_remove.m2",
                       motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
            write_file(folder / (std::string(demo_filter_change_motion) + ".m2"),
                       motion_file_bytes(demo_device_motion(demo_filter_change_frames, false, nullptr))) &&
-           write_demo_gasmask_models(tree, demo_device_dress_frames, demo_device_remove_frames) &&
+           write_demo_gasmask_models(tree, demo_gasmask_rise_frames, demo_device_remove_frames) &&
            write_demo_battery_motions(tree);
 }
 

@@ -51,6 +51,10 @@ inline constexpr u16 demo_second_device_id = 879;
 inline constexpr const char* demo_second_device_name = "demo_device_1";
 // Frames of its motions (30 a second).
 inline constexpr u32 demo_device_dress_frames = 15, demo_device_remove_frames = 12, demo_device_idle_frames = 30;
+// The gas mask's rise to the face (its dress, 30 frames a second): two
+// seconds, so that a window drawing a few frames a second shows it rising
+// in several of them (scripts/window_check.sh reads one).
+inline constexpr u32 demo_gasmask_rise_frames = 60;
 
 device_record demo_device_record();
 // A still motion of the arms of `frames` frames, looped or not, with the
