@@ -993,6 +993,8 @@ check_demo_devices() {
         -E '^demo_devices: the gas mask was worn with 60 s and took 25 s back$'
     expect "$devices_log" "the demo gas mask's hits did not select its stages and cracks, or the broken mask stayed" \
         'demo_devices:' -xF "demo_devices: the gas mask's stages at 1, 0.75, 0.5, 0.25: none, 0.75, 0.5, 0.25; its cracks crack_1, crack_1, crack_2, crack_3; dropped broken, it left the level"
+    expect "$devices_log" "the demo gas mask's view model did not rise with its stage's crack" 'demo_devices:' \
+        -xF "demo_devices: put on at 0.5, the gas mask's view model rose with crack_2"
     expect "$devices_log" 'the demo night vision was not held off by the drain and brought back by the charger' \
         'demo_devices:' -E '^demo_devices: night vision held off at 0.05 and came back after [0-9]+ strokes?$'
     expect "$devices_log" "the demo medkit's case did not show its three full ampoules of five" 'demo_devices:' \

@@ -38,8 +38,10 @@
 # ("nightvision") puts the carried night vision on and switches it on, the
 # level's night-vision trigger echoing it once and its lamp brightening the
 # view (window_nightvision.png), and N again takes it off;
-# G ("gasmask") held puts the carried gas mask on and held again takes it
-# off, the rifle kept in the hands;
+# G ("gasmask") held puts the carried gas mask on, its view model rising
+# from below over the window's lower middle while the trace says it
+# dresses (window_gasmask_rise.png), and held again takes it off, the
+# rifle kept in the hands;
 # Y ("time") held shows the wrist timer at the arms' wrist with the clock's
 # digits (the trace's timer; window_timer.png); with the mask put on
 # again by G, Y held shows the filter's seconds left counting down, its
@@ -676,12 +678,57 @@ wipe_gasmask() {
 logged_or_frames() {
     logged "$1" || frames_after "$2" "$3"
 }
+# While G puts the mask on, its view model rises from below the view to
+# the face (two seconds of the demo's dress). The trace says so ("gasmask
+# dressing"): for as long as it does the window is read again and again,
+# and the read whose lower middle differs most from one before G
+# (window_gasmask_rise.png) must differ by at least least_rise_change;
+# worn, the trace says "gasmask worn". The reads go on beside the hold,
+# their result (the difference, "none" without a read) in `$1`.
+least_rise_change=12
+mask_dressing() {
+    [[ $(traced gasmask) == dressing ]]
+}
+catch_mask_rise() {
+    local out=$1 before=$2 read="$work/gasmask_rise_read.png" png="$shots/window_gasmask_rise.png" best=none now
+    if wait_for "the gas mask dressing (the trace)" 150 mask_dressing; then
+        while mask_dressing && kill -0 "$program" 2> /dev/null; do
+            grab "$read"
+            now=$(grabbed "$read" "mean lower_middle")
+            [[ -n $now ]] || continue
+            now=$(awk -v a="$before" -v b="$now" 'BEGIN { d = b - a; printf "%.1f", d < 0 ? -d : d }')
+            if [[ $best == none ]] || awk -v m="$now" -v b="$best" 'BEGIN { exit !(m > b) }'; then
+                best=$now
+                cp "$read" "$png"
+                cp "$read.txt" "$png.txt"
+            fi
+        done
+    fi
+    echo "$best" > "$out"
+}
+check_gasmask_rise() {
+    local moved=$1 worn
+    echo "window_check: G held: the gas mask's view model rising moved the window's lower middle by $moved" \
+        "against the read before G (window_gasmask_rise.png)"
+    [[ $moved != none ]] && awk -v m="$moved" -v l="$least_rise_change" 'BEGIN { exit !(m >= l) }' ||
+        { echo "window_check: the gas mask's view model did not show rising (at least $least_rise_change)" >&2; return 1; }
+    worn=$(traced gasmask)
+    [[ $worn == worn ]] || { echo "window_check: the trace says the put-on gas mask is ${worn:-nothing}, not worn" >&2; return 1; }
+}
 check_gasmask() {
-    local held wipes
+    local held wipes rise="$work/gasmask_rise.txt" before watcher
     settle
     wait_for "the hands at rest" 300 hands_shown || return 1
     held=$(hands_now)
-    hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || return 1
+    [[ $(traced gasmask) == off ]] ||
+        { echo "window_check: the trace says the carried gas mask is $(traced gasmask), not off" >&2; return 1; }
+    grab "$work/window_gasmask_before.png"
+    before=$(grabbed "$work/window_gasmask_before.png" "mean lower_middle")
+    catch_mask_rise "$rise" "${before:-0}" &
+    watcher=$!
+    hold_gasmask_until "the gas mask on" "gasmask demo_gasmask_0: put on with" "$held" || { kill "$watcher" 2> /dev/null; return 1; }
+    wait "$watcher" || true
+    check_gasmask_rise "$(cat "$rise" 2> /dev/null || echo none)" || return 1
     wipe_gasmask || return 1
     hold_gasmask_until "the gas mask off" "gasmask demo_gasmask_0: taken off with" "$held" || return 1
     wipes=$(logged_count "$wipe_line")

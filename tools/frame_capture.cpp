@@ -3389,7 +3389,7 @@ bool capture_gasmask_rise(const presented_frame& before)
     vfx::person_key(SDL_SCANCODE_G, true);
     const bool dressing = vfx::demo_frames_until([&] { return mask->activation(); }, 200);
     vfx::person_key(SDL_SCANCODE_G, false);
-    const u32 half = vfx::demo_device_dress_frames * 1000 / 30 / 2;
+    const u32 half = vfx::demo_gasmask_rise_frames * 1000 / 30 / 2;
     const bool midway = dressing && vfx::demo_frames_until(
                                         [&] { return !mask->activation() || mask->cur_seq_remain_ms() <= half; }, 600);
     const bool captured = midway && mask->activation() &&

@@ -9,8 +9,10 @@
 // the crosshair is drawn, of its lower right, where the held weapon is, of
 // the floor at its lower left, beside the left hand, of the strip at its
 // right where the HUD's pop-ups show, of the part right of and below the
-// centre where the held map's page is, of the whole window and of its
-// four corners together (where a worn gas mask's rim and fog lie first),
+// centre where the held map's page is, of the lower middle, where a view
+// model rising from below the view (the gas mask put on) passes, of the
+// whole window and of its four corners together (where a worn gas mask's
+// rim and fog lie first),
 // one line each ("window_grab: mean centre 41.2"), and the share of
 // near-white pixels round the centre ("window_grab: white centre 3.1%"),
 // so that a check can compare two grabs, and the pixels of the demo main
@@ -447,6 +449,7 @@ int main(int argc, char** argv)
     std::printf("window_grab: mean whole %.1f\n", mean_brightness(shown, 0, 0, 1, 1));
     std::printf("window_grab: mean corners %.1f\n", corners_brightness(shown));
     std::printf("window_grab: mean page %.1f\n", mean_brightness(shown, 0.53, 0.56, 0.7, 0.78));
+    std::printf("window_grab: mean lower_middle %.1f\n", mean_brightness(shown, 0.35, 0.75, 0.65, 0.95));
     std::printf("window_grab: white centre %.1f%%\n", white_centre(shown));
     std::printf("window_grab: menu title %u pixels\n", title_pixels(shown));
     const u32 quarter = shown.height / 4;

@@ -6,6 +6,7 @@
 #include "core/containers/u_hvector.h"
 #include "core/log/log.h"
 #include "game/hud/chudmanager.h"
+#include "game/items/gasmask.h"
 #include "game/items/inventory.h"
 #include "game/items/inventory_player.h"
 #include "game/items/player_items.h"
@@ -145,6 +146,26 @@ timer_trace timer_of(cplayer& player)
     return out;
 }
 
+// The carried gas mask's state as a word: "off", "dressing" (its view
+// model rising), "worn", "removing", a number for a passing state, "none"
+// without a mask.
+void gasmask_state_name(const cplayer& player, char (&out)[12])
+{
+    const gasmask* mask = player.gasmask_item();
+    if (!mask) {
+        std::snprintf(out, sizeof out, "none");
+        return;
+    }
+    switch (const u8 state = mask->current_state()) {
+    case device::state_deactivated:
+    case device::no_state: std::snprintf(out, sizeof out, "off"); break;
+    case device::state_dressing: std::snprintf(out, sizeof out, "dressing"); break;
+    case device::state_activated: std::snprintf(out, sizeof out, "worn"); break;
+    case device::state_removing: std::snprintf(out, sizeof out, "removing"); break;
+    default: std::snprintf(out, sizeof out, "%u", unsigned(state));
+    }
+}
+
 // The hands' phase of the current state as a word.
 const char* hands_phase_name(s32 action)
 {
@@ -218,10 +239,12 @@ void player_desktop_step(cplayer& player)
     near.find();
     char body[32];
     near.print(body, sizeof body);
+    char mask[12];
+    gasmask_state_name(player, mask);
     rlog("player: at %.3f %.3f %.3f yaw %.4f pitch %.4f commands 0x%x weapon %s rounds %u carried %u hud %s use %s "
-         "particles %u/%u hands %u %s timer %s mode %u %s health %.3f body %s",
+         "particles %u/%u hands %u %s timer %s mode %u %s health %.3f body %s gasmask %s",
          double(player.xform.c.x), double(player.xform.c.y), double(player.xform.c.z), double(player.head.y),
          double(player.head.x), player.state_target, object ? object->name().c_str() : "none", loaded, carried,
          hud_mode_name(), use_prompt_name(), particles.effects, particles.particles, hand_slot, hand_phase, timer.digits,
-         timer.mode, timer.seen, double(player.health), body);
+         timer.mode, timer.seen, double(player.health), body, mask);
 }

@@ -8,7 +8,8 @@
 // running level (whatever a level script gave control to); "g_player_trace"
 // N > 0 logs the player's place and view angles at most once every N ms, as
 // "player: at X Y Z yaw A pitch B commands C weapon W rounds M carried N
-// hud H use U particles E/P hands S F timer T mode K V health L": C the wanted
+// hud H use U particles E/P hands S F timer T mode K V health L body B
+// gasmask G": C the wanted
 // state word, W the name of the weapon in the hands ("none"), M its rounds
 // loaded, N the rounds of its kind carried, H the HUD's mode ("game",
 // "menu", "dialog", "selection" while the weapon selection is open,
@@ -18,8 +19,11 @@
 // "putting_away", "none"), T the digital wrist timer's digits ("12:34",
 // "--:--" before its first time), K its mode (0 clock, 1 the gas mask's
 // filter, 2 a script's countdown) and V "shown" while the worn timer's view
-// model is drawn at the wrist, else "hidden", and L the player's health
-// (a fraction of the full).
+// model is drawn at the wrist, else "hidden", L the player's health
+// (a fraction of the full), B the nearest live NPC body's distance and the
+// room the two capsules' radii make ("none" without one near) and G the
+// carried gas mask's state ("off", "dressing" while its view model rises,
+// "worn", "removing", "none" without a mask).
 //
 // "g_menu_trace" 1 logs, each frame while a menu page is open and once when
 // the last one closes, "menu: frame F page P focus C pauses N paused Z": F

@@ -435,7 +435,7 @@ TEST_F(player_keys_demo, the_rifle_in_the_hands_fires_reloads_and_the_keys_answe
         vfx::person_key(SDL_SCANCODE_G, false);
         const u32 dressing_from = engine.timing().engine_time();
         ASSERT_TRUE(mask_reaches(device::state_activated));
-        constexpr u32 dress_ms = (vfx::demo_device_dress_frames - 1) * 1000 / 30;
+        constexpr u32 dress_ms = (vfx::demo_gasmask_rise_frames - 1) * 1000 / 30;
         EXPECT_GE(engine.timing().engine_time() - dressing_from + 40, dress_ms)
             << "the dress motion's length, not the guess of a motion no view model plays";
 

@@ -282,14 +282,14 @@ bool write_demo_device_motions(const std::filesystem::path& tree)
            write_file(folder / "device_remove.m2",
                       motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
            write_file(folder / "gasmask_dress.m2",
-                      motion_file_bytes(demo_device_motion(demo_device_dress_frames, false, nullptr))) &&
+                      motion_file_bytes(demo_device_motion(demo_gasmask_rise_frames, false, nullptr))) &&
            write_file(folder / "gasmask_idle.m2",
                       motion_file_bytes(demo_device_motion(demo_device_idle_frames, true, nullptr))) &&
            write_file(folder / "gasmask_remove.m2",
                       motion_file_bytes(demo_device_motion(demo_device_remove_frames, false, nullptr))) &&
            write_file(folder / (std::string(demo_filter_change_motion) + ".m2"),
                       motion_file_bytes(demo_device_motion(demo_filter_change_frames, false, nullptr))) &&
-           write_demo_gasmask_models(tree, demo_device_dress_frames, demo_device_remove_frames) &&
+           write_demo_gasmask_models(tree, demo_gasmask_rise_frames, demo_device_remove_frames) &&
            write_demo_battery_motions(tree);
 }
 
@@ -417,6 +417,28 @@ demo_device_result demo_wear_device(void (*frame)(), int frame_limit)
     return result;
 }
 
+namespace {
+
+// Action 42 puts the mask on, asked again only when the inventory let the
+// request go (idle for a while with the mask still off); the frames run
+// until it is worn, `each` called after every one.
+template <typename Each>
+bool put_on(void (*frame)(), int frame_limit, gasmask& mask, ::inventory& items, Each each)
+{
+    int idle_frames = 0;
+    return frames_until(
+        frame,
+        [&] {
+            each();
+            if (mask.deactivated() && !items.busy(1, 0) && idle_frames++ % 60 == 0)
+                (void)device_actions::apply(items, device_actions::gasmask, 1);
+            return mask.activated_state();
+        },
+        frame_limit);
+}
+
+} // namespace
+
 demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit)
 {
     demo_gasmask_result result;
@@ -429,17 +451,7 @@ demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit)
         result.missing = !mask ? demo_carried_gasmask_name : !stock ? demo_carried_filter_name : "player inventory";
         return result;
     }
-    // Asked again only when the inventory let the request go: idle for a
-    // while with the mask still off.
-    int idle_frames = 0;
-    result.worn = frames_until(
-        frame,
-        [&] {
-            if (mask->deactivated() && !items->busy(1, 0) && idle_frames++ % 60 == 0)
-                (void)device_actions::apply(*items, device_actions::gasmask, 1);
-            return mask->activated_state();
-        },
-        frame_limit);
+    result.worn = put_on(frame, frame_limit, *mask, *items, [] {});
     result.worn_seconds = mask->current_time;
     result.stock_worn = stock->time;
     if (!result.worn)
@@ -455,10 +467,9 @@ demo_gasmask_result demo_wear_gasmask(void (*frame)(), int frame_limit)
 
 namespace {
 
-// The crack bones the mask's world model shows.
-std::string shown_cracks(gasmask& mask)
+// The crack bones a model of the mask shows.
+std::string shown_cracks(urender::model* shown)
 {
-    urender::model* shown = mask.model.get();
     uskeleton::skeleton* control = shown ? shown->control() : nullptr;
     const uskeleton::skeleton_value* bones = control && control->model ? control->model->skeleton.get() : nullptr;
     if (!bones)
@@ -476,7 +487,21 @@ void note_stage(gasmask& mask, demo_crack_result& result)
 {
     const gasmask::health_set* stage = mask.current_health_set();
     result.stages.push_back(stage ? stage->threshold : -1.0f);
-    result.cracks.push_back(shown_cracks(mask));
+    result.cracks.push_back(shown_cracks(mask.model.get()));
+}
+
+// The mask put on as it is, its view model's crack bones noted while it
+// rises, and taken off again.
+bool wear_cracked(void (*frame)(), int frame_limit, gasmask& mask, ::inventory& items, demo_crack_result& result)
+{
+    const bool worn = put_on(frame, frame_limit, mask, items, [&] {
+        if (chud_item* view = mask.current_state() == device::state_dressing ? mask.hud_item() : nullptr)
+            result.view_cracks = shown_cracks(view->hud_model.get());
+    });
+    if (!worn)
+        return false;
+    (void)device_actions::apply(items, device_actions::gasmask, 1);
+    return frames_until(frame, [&] { return mask.current_state() == device::state_deactivated; }, frame_limit);
 }
 
 } // namespace
@@ -499,6 +524,8 @@ demo_crack_result demo_crack_gasmask(void (*frame)(), int frame_limit)
         h.power = 0.25f;
         (void)mask->hit(h);
         note_stage(*mask, result);
+        if (i == 1)
+            result.worn_cracked = wear_cracked(frame, frame_limit, *mask, *items, result);
     }
     // Hits never break a worn player's mask on this difficulty: it breaks
     // as the level's scripts would break it.
@@ -523,7 +550,13 @@ bool print_demo_cracks(const demo_crack_result& result)
     }
     std::printf("demo_devices: the gas mask's stages at 1, 0.75, 0.5, 0.25: %s; its cracks %s; dropped broken, it %s\n",
                 stages.c_str(), cracks.c_str(), result.gone ? "left the level" : "stayed");
-    return stages == "none, 0.75, 0.5, 0.25" && cracks == "crack_1, crack_1, crack_2, crack_3" && result.gone;
+    if (result.worn_cracked)
+        std::printf("demo_devices: put on at 0.5, the gas mask's view model rose with %s\n",
+                    result.view_cracks.c_str());
+    else
+        std::printf("demo_devices: the gas mask at 0.5 was not put on and taken off\n");
+    return stages == "none, 0.75, 0.5, 0.25" && cracks == "crack_1, crack_1, crack_2, crack_3" && result.gone &&
+           result.worn_cracked && result.view_cracks == "crack_2";
 }
 
 bool print_demo_gasmask(const demo_gasmask_result& result)

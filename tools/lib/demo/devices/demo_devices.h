@@ -51,6 +51,10 @@ inline constexpr u16 demo_second_device_id = 879;
 inline constexpr const char* demo_second_device_name = "demo_device_1";
 // Frames of its motions (30 a second).
 inline constexpr u32 demo_device_dress_frames = 15, demo_device_remove_frames = 12, demo_device_idle_frames = 30;
+// The gas mask's rise to the face (its dress, 30 frames a second): two
+// seconds, so that a window drawing a few frames a second shows it rising
+// in several of them (scripts/window_check.sh reads one).
+inline constexpr u32 demo_gasmask_rise_frames = 60;
 
 device_record demo_device_record();
 // A still motion of the arms of `frames` frames, looped or not, with the
@@ -148,17 +152,23 @@ bool print_demo_gasmask(const demo_gasmask_result& result);
 // demo_crack_gasmask, the last round (it leaves the level without the
 // mask): the carried mask, off and whole, is hit three times by a quarter
 // of its condition; at each condition (1, 0.75, 0.5, 0.25) the stage of the
-// record and the crack bone its world model shows are noted; then, broken,
-// it is dropped by the inventory and must leave the level. Its line:
-// "demo_devices: the gas mask's stages at 1, 0.75, 0.5, 0.25: none, 0.75,
-// 0.5, 0.25; its cracks crack_1, crack_1, crack_2, crack_3; dropped
-// broken, it left the level".
+// record and the crack bone its world model shows are noted; at 0.5 it is
+// put on and taken off, the crack bone its view model shows while it rises
+// noted; then, broken, it is dropped by the inventory and must leave the
+// level. Its lines: "demo_devices: the gas mask's stages at 1, 0.75, 0.5,
+// 0.25: none, 0.75, 0.5, 0.25; its cracks crack_1, crack_1, crack_2,
+// crack_3; dropped broken, it left the level", "demo_devices: put on at
+// 0.5, the gas mask's view model rose with crack_2".
 struct demo_crack_result {
     std::string missing;
     // Per condition: the stage's threshold (-1 for none) and the crack
     // bones the world model shows ("+" between two, "none").
     std::vector<float> stages;
     std::vector<std::string> cracks;
+    // Put on and taken off at 0.5, and the crack bones its view model
+    // showed while it rose ("no view model" without one).
+    bool worn_cracked = false;
+    std::string view_cracks = "no view model";
     bool gone = false;
 };
 demo_crack_result demo_crack_gasmask(void (*frame)(), int frame_limit);
