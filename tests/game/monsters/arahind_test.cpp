@@ -188,6 +188,38 @@ TEST_F(arahind_light, a_weak_arahind_loses_seven_times_the_hit)
     EXPECT_FLOAT_EQ(plain.power, 10);
 }
 
+TEST_F(arahind_light, its_dying_state_kills_it_with_its_own_unmarked_hit_from_the_player)
+{
+    support::frame_level level;
+    gtl::intrusive_ptr<arahind_body> player{new arahind_body};
+    const struct {
+        const char* name;
+        uobject* player;
+    } cases[] = {{"with a player", player.get()}, {"without one", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        level.player_object = c.player;
+        g_level = &level;
+        const hit_info h = arahind_scripted_task::light_death_hit();
+        EXPECT_EQ(h.initiator.get(), c.player);
+        EXPECT_EQ(h.power, 100000.0f);
+        EXPECT_EQ(h.impulse, 100000.0f);
+        EXPECT_EQ(h.bone, 0xFFFF);
+        EXPECT_EQ(h.type, 3u);
+        EXPECT_TRUE(h.has(hit_info::no_hitmark)) << "its own hit marks nobody's screen";
+        EXPECT_EQ(h.direction, h.second_direction);
+        g_level = nullptr;
+    }
+    g_level = &level;
+    level.player_object = player.get();
+    ai_script_part part;
+    part.code = ai::part_arahind_die;
+    task().part_start(part);
+    // The registry's death pass ends it; until then it is condemned.
+    EXPECT_TRUE(body->is_dying()) << "the light's hit is deadly";
+    g_level = nullptr;
+}
+
 TEST_F(arahind_light, only_the_first_hit_on_the_player_poisons)
 {
     support::frame_level level;
