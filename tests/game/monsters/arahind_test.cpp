@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/base_task.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -168,6 +169,20 @@ TEST(arahind_timer, the_state_timer_saturates_and_never_wraps)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(arahind_scripted_task::timer_after(c.now, c.ms, c.coef), c.expected);
     }
+}
+
+TEST_F(arahind_light, a_running_light_state_takes_the_brain_from_its_default_task)
+{
+    ASSERT_NE(brain->default_task(), nullptr);
+    EXPECT_EQ(brain->tasks.task(0), static_cast<base_task*>(&task())) << "ahead of the always-eligible default";
+    (void)brain->tasks.select_task(0, 0);
+    EXPECT_EQ(brain->tasks.cur_task(), brain->default_task()) << "no light state: the monster's own choice";
+    clock.advance(100);
+    task().set_fake_lighting(true, 1.0f);
+    task().update_task_preconds(100);
+    ASSERT_EQ(task().state, 1);
+    (void)brain->tasks.select_task(0, 0);
+    EXPECT_EQ(brain->tasks.cur_task(), static_cast<base_task*>(&task()));
 }
 
 TEST_F(arahind_light, a_weak_arahind_loses_seven_times_the_hit)

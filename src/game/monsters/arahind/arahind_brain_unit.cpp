@@ -12,9 +12,13 @@ arahind* arahind_brain_unit::object() const
     return body ? body->dcast_arahind() : nullptr;
 }
 
-void arahind_brain_unit::add_npc_specific_tasks()
+void arahind_brain_unit::add_tasks()
 {
+    // Ahead of the monster's tasks: its default task, always eligible
+    // while it lives, holds the first slot and would shadow a task added
+    // after it; the light task is eligible only while a light state runs.
     tasks.add_task(&m_light);
+    monster_brain_unit::add_tasks();
 }
 
 void arahind_brain_unit::clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const

@@ -28,7 +28,8 @@ public:
     arahind* object() const;
     arahind_brain_unit* is_arahind_brain_unit() override { return this; }
 
-    void add_npc_specific_tasks() override;
+    // The light task first, then the monster's tasks.
+    void add_tasks() override;
     float max_body_ang_vel(float speed) const override { return (void)speed, turn_rate; }
     void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const override;
     void update_preconds(u32 step) override;
