@@ -63,8 +63,6 @@ class trigger_auto_interest final : public opaque_block {};
 class trigger_movement_hit final : public opaque_block {};
 class trigger_pathfind_enemy final : public opaque_block {};
 class trigger_npc_begin_end_dialog final : public opaque_block {};
-class trigger_zombie final : public opaque_block {};
-class trigger_ameba_zombie final : public opaque_block {};
 class trigger_npc_in_cover final : public opaque_block {};
 class trigger_movement_dir final : public opaque_block {};
 class trigger_body_posture final : public opaque_block {};

@@ -40,6 +40,7 @@
 #include "vs_blocks/npc/lead_block.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/play_patrol_path.h"
+#include "vs_blocks/npc/vs_zombie_triggers.h"
 #include "vs_blocks/npc/set_enemy_block.h"
 #include "vs_blocks/npc/weapon_blocks.h"
 #include "vs_blocks/actions/vs_music_actions.h"
@@ -226,8 +227,8 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_pathfind_enemy>("triggers/pathfind enemy", "triggers/npc[Shift+Q]/pathfind enemy"),
         row<trigger_npc_pass_cover>("triggers/pass cover", "triggers/npc[Shift+Q]/pass cover"),
         row<pending::trigger_npc_begin_end_dialog>("triggers/dialog begin or end", "triggers/npc[Shift+Q]/dialog begin or end"),
-        row<pending::trigger_zombie>("triggers/zombie", "triggers/npc[Shift+Q]/zombie"),
-        row<pending::trigger_ameba_zombie>("triggers/ameba zombie", "triggers/npc[Shift+Q]/ameba zombie"),
+        row<trigger_zombie>("triggers/zombie", "triggers/npc[Shift+Q]/zombie"),
+        row<trigger_ameba_zombie>("triggers/ameba zombie", "triggers/npc[Shift+Q]/ameba zombie"),
         row<trigger_alert_search>("triggers/alert_search", "triggers/npc[Shift+Q]/alert search"),
         row<pending::trigger_npc_in_cover>("triggers/npc_in_cover", "triggers/npc[Shift+Q]/npc in cover"),
         row<pending::trigger_movement_dir>("triggers/movement dir", "triggers/npc[Shift+Q]/movement dir"),

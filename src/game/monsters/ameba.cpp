@@ -271,13 +271,13 @@ void ameba::save_active(u_archive& out)
 
 void ameba::commit_suicide(const gtl::weak_ptr<uobject>& victim)
 {
-    (void)victim;
     if (!is_alive())
         return;
     suicided = true;
     gain_health(-1, name());
     play_particles_here(suicide_particles);
     suicide();
+    (void)call_zombies(victim, true, true);
 }
 
 void ameba::play_particles_here(const str_shared& effect) const

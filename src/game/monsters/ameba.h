@@ -126,8 +126,8 @@ public:
     u16 death_bone(u32 which) const { return m_death_bones[which]; }
     bool death_bone_shown(u32 which) const { return m_bone_shown[which]; }
     // Ends its own life against `victim` while it lives: one health off
-    // under its own name, its suicide particles, then every listener
-    // hears of it.
+    // under its own name, its suicide particles, every listener hears of
+    // it, then the zombie triggers that ask to be told of a suicide.
     void commit_suicide(const gtl::weak_ptr<uobject>& victim);
     // The ameba has killed itself (its task then stands idle).
     bool suicided = false;

@@ -119,6 +119,23 @@ script_block set_enemy_block(const set_enemy_record& record)
             }};
 }
 
+script_block zombie_trigger_block(bool active, bool player)
+{
+    return {"triggers/zombie", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+            }};
+}
+
+script_block ameba_zombie_trigger_block(bool active, bool player, bool suicide_signal)
+{
+    return {"triggers/ameba zombie", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_bool(0, "suicide_signal", "bool", suicide_signal);
+            }};
+}
+
 script_block npc_state_trigger_block(bool active, u8 min_state, u8 max_state)
 {
     return {"triggers/npc mental state", [=](u_archive& out) {
