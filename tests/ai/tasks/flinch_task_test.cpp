@@ -19,7 +19,7 @@
 #include "support/level_doubles.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
-#include "support/zombie_links.h"
+#include "support/npc/zombie_links.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace flinch_task_cases {

@@ -29,7 +29,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
-#include "support/zombie_links.h"
+#include "support/npc/zombie_links.h"
 #include "vEdiroz/engine/cengine.h"
 #include "formats/content_writers.h"
 #include "game_data/save_writer.h"

@@ -11,6 +11,7 @@
 
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
+#include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -233,6 +234,36 @@ TEST_F(arahind_light, its_dying_state_kills_it_with_its_own_unmarked_hit_from_th
     // The registry's death pass ends it; until then it is condemned.
     EXPECT_TRUE(body->is_dying()) << "the light's hit is deadly";
     g_level = nullptr;
+}
+
+TEST_F(arahind_light, its_light_flags_survive_a_save_and_lying_picks_its_own_death)
+{
+    const struct {
+        bool lit, fake_lit;
+    } flags[] = {{false, false}, {true, false}, {true, true}, {false, true}};
+    for (const auto& f : flags) {
+        body->lit = f.lit;
+        body->fake_lit = f.fake_lit;
+        const archive_test::bytes saved =
+            archive_test::write_archive(0, [&](u_archive& out) { body->save_active(out); });
+        body->lit = !f.lit;
+        body->fake_lit = !f.fake_lit;
+        archive_test::reading in(saved);
+        body->load_active(*in, 25);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(body->lit, f.lit);
+        EXPECT_EQ(body->fake_lit, f.fake_lit);
+    }
+    EXPECT_TRUE(body->use_dhp_deltas());
+    EXPECT_EQ(body->move_yaw(), 0.0f) << "no graph, no parameter";
+    hit_info h;
+    str_shared name;
+    body->play_die_spec_request(name, h);
+    EXPECT_EQ(name.size(), 0u) << "standing, without a graph: the body's choice, none";
+    task().vs_lay(1000);
+    body->play_die_spec_request(name, h);
+    EXPECT_EQ(name, str_shared("arahind_die_crit"));
+    EXPECT_FALSE(brain->die_in_hide_cover());
 }
 
 TEST_F(arahind_light, only_the_first_hit_on_the_player_poisons)

@@ -16,7 +16,7 @@
 #include "objects/base/parent_context.h"
 #include "support/level_doubles.h"
 #include "support/plain_game.h"
-#include "support/zombie_links.h"
+#include "support/npc/zombie_links.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 

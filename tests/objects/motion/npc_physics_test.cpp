@@ -24,7 +24,7 @@
 #include "objects/motion/npc_physics.h"
 #include "physics/world/hit_info.h"
 #include "support/log_capture.h"
-#include "support/zombie_links.h"
+#include "support/npc/zombie_links.h"
 #include "u_character/commander.h"
 
 namespace {

@@ -193,6 +193,14 @@ void arahind_scripted_task::on_deactivate(int reason)
     clear_data();
 }
 
+bool arahind_scripted_task::entering_hide_cover() const
+{
+    const ai_script* current = script();
+    const ai_script_part* part = current_part();
+    return current && current->_id == ai::scr_arahind_light_cover && part &&
+           part->code == ai::part_arahind_change_state && part->_data_0.as_u32() == cover_state;
+}
+
 void arahind_scripted_task::clear_data()
 {
     set_weak(false);

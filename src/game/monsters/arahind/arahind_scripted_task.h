@@ -58,6 +58,9 @@ public:
     void load_active(u_archive& in, uobject* body, u16 version) override;
     void save_active(u_archive& out, uobject* body) override;
 
+    // The hide-cover script runs its entering of the cover state (its
+    // change-state part with argument 2).
+    bool entering_hide_cover() const;
     void clear_data();
     void set_weak(bool w);
     void set_lay(bool l);
