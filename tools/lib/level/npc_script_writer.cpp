@@ -127,6 +127,23 @@ script_block zombie_trigger_block(bool active, bool player)
             }};
 }
 
+script_block arahind_state_block(u8 state, u32 state_timer)
+{
+    return {"actions/monster/arahind_state", [=](u_archive& out) {
+                out.w_u8(0, "state", "u8", state);
+                out.w_u32(0, "state_timer", "u32", state_timer);
+            }};
+}
+
+script_block arahind_state_trigger_block(bool active, float fake_light_multiplier, bool force_light)
+{
+    return {"triggers/arahind state", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_fp32(0, "_fake_light_multiplier", "fp32", fake_light_multiplier);
+                out.w_bool(0, "_force_light", "bool", force_light);
+            }};
+}
+
 script_block ameba_zombie_trigger_block(bool active, bool player, bool suicide_signal)
 {
     return {"triggers/ameba zombie", [=](u_archive& out) {

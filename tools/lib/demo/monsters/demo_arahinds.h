@@ -44,7 +44,8 @@ struct demo_arahind_run {
     bool a_died = false;
     // B's state once its light went out and it settled.
     int b_settled = -1;
-    // B's ladder ran at half the timeouts: its state 2 came before A's.
+    // B's state 2 came before A's (printed, not checked: the brains'
+    // heavy updates are spread over frames).
     bool b_faster = false;
 };
 demo_arahind_run light_the_demo_arahinds(void (*frame)(), int frame_limit);
