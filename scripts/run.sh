@@ -933,6 +933,18 @@ check_demo_combat() {
         -E '^demo_combat: the ameba fired [2-9][0-9]* bursts at the player$'
     expect "$combat_log" "the yard's ameba did not explode and leave the level" 'demo_combat: the ameba' \
         -xF 'demo_combat: the ameba exploded and left the level'
+    # The yard's two arahinds form one arahind squad; lit as a script's
+    # fake light lights them, the first climbs blinded, cover, crit and
+    # dying until its die part kills it, the second, at half the timeouts,
+    # takes cover first and stands at ease once its light goes out
+    # (demo_arahinds.h).
+    expect "$combat_log" "the yard's arahinds do not stand in one arahind squad" 'demo_combat: the arahinds' \
+        -xF 'demo_combat: the arahinds stand in one arahind squad'
+    expect "$combat_log" "the yard's lit arahind did not climb its light states to its death" 'demo_combat: the lit arahind' \
+        -xF 'demo_combat: the lit arahind went through light states 1 2 3 4 and died of the light'
+    expect "$combat_log" "the yard's other arahind did not take cover faster and stand at ease in the dark" \
+        'demo_combat: the other arahind' \
+        -xF 'demo_combat: the other arahind took cover at half the timeouts and stood at ease when its light went out'
     # Five seconds into the level its graph's goto-target block walks soldier
     # A into its own cover and echoes when it stands there.
     expect "$combat_log" 'soldier A did not walk into its cover for the level graph' "demo_combat: demo_soldier_a's goto" \

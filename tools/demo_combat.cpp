@@ -134,7 +134,12 @@
 // closes in, fires its bursts at him and explodes on a script's order
 // ("demo_combat: the ameba fired N bursts at the player", "demo_combat:
 // the ameba exploded and left the level", tools/lib/demo/monsters/
-// demo_ameba.h); "quit".
+// demo_ameba.h); the yard's two arahinds stand in one arahind squad and,
+// lit as a script's fake light lights them, one climbs its light states
+// until the light kills it and the other, lit at half the timeouts, takes
+// cover and stands at ease once its light goes out ("demo_combat: the lit
+// arahind went through light states 1 2 3 4 and died of the light",
+// tools/lib/demo/monsters/demo_arahinds.h); "quit".
 // The exit status is 0 when it was so.
 //
 // Run from a working folder of its own, with a fresh user data folder, as
@@ -166,6 +171,7 @@
 #include "demo/npc/demo_soldier_fight.h"
 #include "demo/npc/demo_soldier_gesture.h"
 #include "demo/monsters/demo_ameba.h"
+#include "demo/monsters/demo_arahinds.h"
 #include "demo/monsters/demo_biomass.h"
 #include "demo/npc/demo_soldier_steps.h"
 #include "demo/npc/demo_soldier_takes_cover.h"
@@ -366,6 +372,7 @@ int run()
     (void)vfx::print_demo_yard_walks(vfx::watch_demo_yard_walkers(900));
     (void)vfx::print_demo_biomass_strike(vfx::strike_with_demo_biomass(vfx::demo_frame, 300));
     (void)vfx::print_demo_ameba_run(vfx::chase_fire_and_explode_demo_ameba(vfx::demo_frame, 600));
+    (void)vfx::print_demo_arahind_run(vfx::light_the_demo_arahinds(vfx::demo_frame, 600));
     console()->execute("quit");
     vfx::demo_frames_until([] { return false; }, 3);
     return hit && shown ? 0 : 1;

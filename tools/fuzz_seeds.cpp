@@ -3532,6 +3532,24 @@ void script_graph_seeds(seed_folder& seeds)
         seeds.add("script_graph", joined({{0x00}, archive_bytes(options, [&](u_archive& out) {
                                                vfx::write_script_graph(out, biomass);
                                            })}));
+    // The two zombie triggers, both on one body, the ameba kind's Event
+    // fed back into the plain one's "resurrect".
+    vfx::script_graph zombies;
+    zombies.blocks = {vfx::zombie_trigger_block(true, false), vfx::ameba_zombie_trigger_block(true, true, true),
+                      vfx::entity_ref_block(5)};
+    zombies.links = {{0, 1, 2, 0}, {1, 1, 2, 0}, {1, 0, 0, 2}};
+    seeds.add("script_graph", joined({{0x00}, archive_bytes(0, [&](u_archive& out) {
+                                          vfx::write_script_graph(out, zombies);
+                                      })}));
+    // The arahind's trigger and action on one arahind, the trigger's
+    // "Weak Begin" fed into the action.
+    vfx::script_graph arahind_blocks;
+    arahind_blocks.blocks = {vfx::arahind_state_trigger_block(true, 2, true), vfx::arahind_state_block(2, 500),
+                             vfx::entity_ref_block(5)};
+    arahind_blocks.links = {{0, 1, 2, 0}, {1, 0, 2, 0}, {0, 4, 1, 0}};
+    seeds.add("script_graph", joined({{0x00}, archive_bytes(0, [&](u_archive& out) {
+                                          vfx::write_script_graph(out, arahind_blocks);
+                                      })}));
     // Its record: as the demo writes it, a window that is no number, and
     // one reversed with no hit tags.
     seeds.add("static_data", vfx::biomass_large_static_record({.caption = "BIOMASS_LARGE"},

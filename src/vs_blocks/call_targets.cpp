@@ -17,6 +17,7 @@
 #include "vs_blocks/motion/vs_attach_actions.h"
 #include "vs_blocks/motion/vs_clone_action.h"
 #include "vs_blocks/motion/vs_motion_actions.h"
+#include "vs_blocks/npc/arahind_blocks.h"
 #include "vs_blocks/npc/follow_block.h"
 #include "vs_blocks/npc/lead_block.h"
 #include "vs_blocks/npc/movement_blocks.h"
@@ -88,8 +89,7 @@ constexpr vs_call_target_row rows[] = {
     plain<&vs::trigger_player_busy::on_check>("trigger_player_busy:on_check", "triggers/is player busy"),
     plain<&vs::trigger_weapon_taking::on_check>("trigger_weapon_taking:on_check", "triggers/weapon taking"),
     plain<&vs::trigger_gasmask_clear::on_check>("trigger_gasmask_clear:on_check", "triggers/gasmask clear"),
-    plain<&pending::trigger_arahind_state::do_light_end>("trigger_arahind_state:do_light_end",
-                                                         "triggers/arahind state"),
+    plain<&vs::trigger_arahind_state::do_light_end>("trigger_arahind_state:do_light_end", "triggers/arahind state"),
     slot<call_slot::finish>("action_throw_grenade:on_throw_fail", "actions/dynamite/throw_grenade"),
     plain<&vs::trigger_npc_state::do_trigger>("trigger_npc_state:do_trigger", "triggers/npc mental state"),
     plain<&vs::action_goto_target_base::on_failed>("action_goto_target:on_failed", "actions/goto_target"),

@@ -63,8 +63,6 @@ class trigger_auto_interest final : public opaque_block {};
 class trigger_movement_hit final : public opaque_block {};
 class trigger_pathfind_enemy final : public opaque_block {};
 class trigger_npc_begin_end_dialog final : public opaque_block {};
-class trigger_zombie final : public opaque_block {};
-class trigger_ameba_zombie final : public opaque_block {};
 class trigger_npc_in_cover final : public opaque_block {};
 class trigger_movement_dir final : public opaque_block {};
 class trigger_body_posture final : public opaque_block {};
@@ -101,10 +99,6 @@ class trigger_librarian_state final : public opaque_block {};
 class trigger_lian_state final : public opaque_block {};
 class trigger_aqua_male final : public opaque_block {};
 class trigger_aqua_female final : public opaque_block {};
-class trigger_arahind_state final : public opaque_block {
-public:
-    void do_light_end() {}
-};
 class trigger_group_role final : public opaque_block {};
 class trigger_watchman_group final : public opaque_block {};
 class action_text_hud final : public opaque_block {};
@@ -172,7 +166,6 @@ class action_aqua_monster_mode final : public opaque_block {};
 class action_aqua_female_state final : public opaque_block {};
 class action_aqua_male_unhide final : public opaque_block {};
 class action_aqua_female_sputum final : public opaque_block {};
-class action_arahind_state final : public opaque_block {};
 class action_group_behaviour_allowed final : public opaque_block {};
 class action_group_behaviour_params final : public opaque_block {};
 class action_pathfind_collision final : public opaque_block {};

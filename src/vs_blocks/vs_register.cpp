@@ -32,6 +32,7 @@
 #include "vs_blocks/motion/vs_net_respawn.h"
 #include "vs_blocks/motion/vs_play_motion.h"
 #include "vs_blocks/npc/alert_search_blocks.h"
+#include "vs_blocks/npc/arahind_blocks.h"
 #include "vs_blocks/npc/biomass_attack_block.h"
 #include "vs_blocks/npc/combat_task_blocks.h"
 #include "vs_blocks/npc/cover_evaluators.h"
@@ -40,6 +41,7 @@
 #include "vs_blocks/npc/lead_block.h"
 #include "vs_blocks/npc/movement_blocks.h"
 #include "vs_blocks/npc/play_patrol_path.h"
+#include "vs_blocks/npc/vs_zombie_triggers.h"
 #include "vs_blocks/npc/set_enemy_block.h"
 #include "vs_blocks/npc/weapon_blocks.h"
 #include "vs_blocks/actions/vs_music_actions.h"
@@ -226,8 +228,8 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_pathfind_enemy>("triggers/pathfind enemy", "triggers/npc[Shift+Q]/pathfind enemy"),
         row<trigger_npc_pass_cover>("triggers/pass cover", "triggers/npc[Shift+Q]/pass cover"),
         row<pending::trigger_npc_begin_end_dialog>("triggers/dialog begin or end", "triggers/npc[Shift+Q]/dialog begin or end"),
-        row<pending::trigger_zombie>("triggers/zombie", "triggers/npc[Shift+Q]/zombie"),
-        row<pending::trigger_ameba_zombie>("triggers/ameba zombie", "triggers/npc[Shift+Q]/ameba zombie"),
+        row<trigger_zombie>("triggers/zombie", "triggers/npc[Shift+Q]/zombie"),
+        row<trigger_ameba_zombie>("triggers/ameba zombie", "triggers/npc[Shift+Q]/ameba zombie"),
         row<trigger_alert_search>("triggers/alert_search", "triggers/npc[Shift+Q]/alert search"),
         row<pending::trigger_npc_in_cover>("triggers/npc_in_cover", "triggers/npc[Shift+Q]/npc in cover"),
         row<pending::trigger_movement_dir>("triggers/movement dir", "triggers/npc[Shift+Q]/movement dir"),
@@ -277,7 +279,7 @@ std::span<const vs_block_row> rows()
         row<pending::trigger_lian_state>("triggers/lian_state", "triggers/monster/lian state"),
         row<pending::trigger_aqua_male>("triggers/aqua male", "triggers/monster/aqua male"),
         row<pending::trigger_aqua_female>("triggers/aqua female", "triggers/monster/aqua female"),
-        row<pending::trigger_arahind_state>("triggers/arahind state", "triggers/monster/arahind state"),
+        row<trigger_arahind_state>("triggers/arahind state", "triggers/monster/arahind state"),
         row<pending::trigger_group_role>("triggers/group role", "triggers/monster/group role"),
         row<pending::trigger_watchman_group>("triggers/watchman group", "triggers/monster/watchman group"),
         row<entity_ref>("entities/entity ref", "entities/ref"),
@@ -490,7 +492,7 @@ std::span<const vs_block_row> rows()
         row<pending::action_aqua_female_state>("actions/monster/aqua_female_state", same),
         row<pending::action_aqua_male_unhide>("actions/monster/aqua_male_unhide", same),
         row<pending::action_aqua_female_sputum>("actions/monster/aqua_female_sputum", same),
-        row<pending::action_arahind_state>("actions/monster/arahind_state", same),
+        row<action_arahind_state>("actions/monster/arahind_state", same),
         row<pending::action_group_behaviour_allowed>("actions/monster/group_behaviour_allowed", same),
         row<pending::action_group_behaviour_params>("actions/monster/group_behaviour_params", same),
         row<pending::action_pathfind_collision>("actions/monster/action_pathfind_collision", "actions/monster/pathfind collision disable"),

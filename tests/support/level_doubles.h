@@ -180,6 +180,29 @@ private:
     quiet_dialog m_dialog;
 };
 
+// A running level named "l01" that keeps the names and poses of the
+// particle effects it is asked to play at a place.
+class particle_level final : public igame_level {
+public:
+    struct played {
+        matrix_43T where;
+        std::string effect;
+    };
+    const str_shared& name() const override { return m_name; }
+    uobject* controlled_entity() const override { return nullptr; }
+    dialog_mode& dialog() override { return m_dialog; }
+    void play_particles(const matrix_43T& where, const _vec3<float>&, const str_shared& effect,
+                        const gtl::weak_ptr<uobject>&, const str_shared&, u32) override
+    {
+        effects.push_back({where, effect.c_str()});
+    }
+    std::vector<played> effects;
+
+private:
+    str_shared m_name{"l01"};
+    quiet_dialog m_dialog;
+};
+
 // An owning reader over a copy of the bytes, as whole-file reads give.
 inline gtl::intrusive_ptr<vfs::ireader> owning_reader(const u8* data, size_t size)
 {

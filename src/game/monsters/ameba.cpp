@@ -5,6 +5,7 @@
 #include "core/archive/u_archive.h"
 #include "game/monsters/ameba_brain_unit.h"
 #include "core/log/log.h"
+#include "core/math/matrix4.h"
 #include "animation/skeleton/skeleton.h"
 #include "animation/skeleton/skeleton_value.h"
 #include "game/throwables/bullets/bullet_server.h"
@@ -180,6 +181,7 @@ bool ameba::die(const hit_info& h)
     for (iameba_listener* listener : told)
         listener->on_ameba_death(*this, h.initiator);
     hide();
+    play_particles_here(death_particles);
     monster_brain_unit* brain = base_brains() ? base_brains()->is_monster_brains() : nullptr;
     if (ameba_brain_unit* own = brain ? brain->is_ameba_brains() : nullptr)
         own->on_death_begin();
@@ -269,12 +271,19 @@ void ameba::save_active(u_archive& out)
 
 void ameba::commit_suicide(const gtl::weak_ptr<uobject>& victim)
 {
-    (void)victim;
     if (!is_alive())
         return;
     suicided = true;
     gain_health(-1, name());
+    play_particles_here(suicide_particles);
     suicide();
+    (void)call_zombies(victim, true, true);
+}
+
+void ameba::play_particles_here(const str_shared& effect) const
+{
+    if (g_level && effect.size() != 0)
+        g_level->play_particles(matrix4::to_43T(xform), {0, 0, 0}, effect, {}, {}, 0xFFFFFFFFu);
 }
 
 void ameba::suicide()

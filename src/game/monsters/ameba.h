@@ -99,7 +99,8 @@ public:
 
     // Dies as a body, then tells every listener (over a copy of the
     // list: a listener may leave it while told); a body that died hides
-    // its two death bones and its brain's voice falls silent.
+    // its two death bones, plays its death particles and its brain's
+    // voice falls silent.
     bool die(const hit_info& h) override;
     // The body's level data, the explosive part's, the two particle names
     // ("suicide_particles", "death_particles"), then the record's death
@@ -109,7 +110,8 @@ public:
     // The body's, then the explosive part's (its timers and light).
     void unload_dynamic() override;
     // The particle effects of its suicide and its death, as the level
-    // names them; kept with the level data, shown nowhere yet.
+    // names them; each plays at the body where the event happens (an
+    // empty name plays nothing).
     str_shared suicide_particles, death_particles;
     // The monster's state, then "bone_0" and "bone_1" (whether each death
     // bone is shown); a bone saved hidden is hidden again on load.
@@ -124,7 +126,8 @@ public:
     u16 death_bone(u32 which) const { return m_death_bones[which]; }
     bool death_bone_shown(u32 which) const { return m_bone_shown[which]; }
     // Ends its own life against `victim` while it lives: one health off
-    // under its own name, then every listener hears of it.
+    // under its own name, its suicide particles, every listener hears of
+    // it, then the zombie triggers that ask to be told of a suicide.
     void commit_suicide(const gtl::weak_ptr<uobject>& victim);
     // The ameba has killed itself (its task then stands idle).
     bool suicided = false;
@@ -136,6 +139,8 @@ public:
 private:
     static constexpr u16 no_bone_id = 0xFFFF;
     void show_death_bone(u32 which, bool shown);
+    // Short-lived level particles at the body's pose.
+    void play_particles_here(const str_shared& effect) const;
 
     owned_explosive<ameba> m_explosive;
     u16 m_death_bones[2] = {no_bone_id, no_bone_id};

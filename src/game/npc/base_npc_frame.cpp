@@ -180,13 +180,18 @@ void base_npc::dir_to_enemy(_matrix& xform)
     xform.set_angles_xyz_preserve_pos_scale(pitch, yaw, roll);
 }
 
-void base_npc::update_state(u32 dt)
+void base_npc::refresh_zombie_bit()
 {
-    centity::update_state(dt);
     if (health > 0)
         dying_mask &= ~zombie_bit;
     else
         dying_mask = zombie_links() != 0 ? dying_mask | zombie_bit : dying_mask & ~zombie_bit;
+}
+
+void base_npc::update_state(u32 dt)
+{
+    centity::update_state(dt);
+    refresh_zombie_bit();
     end_dying_once();
     physics_body()->update_state(dt);
     update_sector_lift();

@@ -241,8 +241,10 @@ bool base_npc::die(const hit_info& h)
 {
     m_killer = h.initiator;
     const bool died = centity::die(h);
-    if (died)
+    if (died) {
+        (void)call_zombies(h.initiator, false, false);
         (void)play_die(h);
+    }
     physics_body()->die(h);
     m_add_shell.destroy_add_shell();
     end_dying_once();
@@ -253,6 +255,17 @@ bool base_npc::die(const hit_info& h)
         if (base_brain_unit* brain = base_brains())
             brain->on_death({xform.c.x, xform.c.y, xform.c.z});
     return died;
+}
+
+float base_npc::call_zombies(const object_ref& initiator, bool filter, bool suicide)
+{
+    refresh_zombie_bit();
+    zombie_triggers.tell([&](vs::itrigger_zombie& trigger) {
+        if (!filter || trigger.signal_on_suicide() == suicide)
+            trigger.begin(initiator);
+    });
+    refresh_zombie_bit();
+    return health;
 }
 
 int base_npc::play_die(const hit_info& h)

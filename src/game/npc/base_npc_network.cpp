@@ -114,8 +114,7 @@ bool base_npc::load_network(const gtl::intrusive_ptr<vfs::ireader>& in, const _v
 
 namespace {
 
-// The dying state's bits of a zombie link and of a playing death animation.
-constexpr u32 net_zombie_bit = 4;
+// The dying state's bit of a playing death animation.
 constexpr u32 net_death_anim_bit = 2;
 
 // The angle a into [0, 2 pi), then into [-pi, pi) by one step down.
@@ -145,10 +144,7 @@ int base_npc::network_physics(float dt, _matrix& out, P& base, P& result, int& e
     const network_interp_typed<P>* buffer = network_interp_of<P>(network_interp);
     if (!buffer || dt < 1e-7f || (parent.get() && att_bone_id != no_bone))
         return 0;
-    if (health > 0)
-        dying_mask &= ~net_zombie_bit;
-    else
-        dying_mask = zombie_links() != 0 ? dying_mask | net_zombie_bit : dying_mask & ~net_zombie_bit;
+    refresh_zombie_bit();
     if (!(health > 0) && dying_mask == 0)
         return 0;
     if (dying_mask & net_death_anim_bit)

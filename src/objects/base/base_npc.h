@@ -932,7 +932,20 @@ public:
         remove_interests(trigger);
     }
 
-    u16 zombie_links() const override { return zombie_link_count; }
+    u16 zombie_links() const override { return u16(zombie_triggers.size()); }
+    // The script zombie triggers holding the body (their link_npc and
+    // unlink_npc); while any is linked a dead body plays no death motion
+    // and stays in its dying, held for resurrection.
+    vs::npc_listener_list<vs::itrigger_zombie> zombie_triggers;
+    // The zombie bit (4) of the dying state refreshed, each zombie
+    // trigger's begin(initiator) (with `filter`, only those whose
+    // signal_on_suicide equals `suicide`), the bit refreshed again; the
+    // health. The death calls it with (killer, false, false), an ameba's
+    // suicide with (victim, true, true).
+    float call_zombies(const object_ref& initiator, bool filter, bool suicide);
+    // Cleared while the body lives; on a dead body, set exactly while a
+    // zombie trigger holds it.
+    void refresh_zombie_bit();
     void queue_platform_reattach() override;
 
     // ---- ground IK: the limb IK's reports go to the ik part ----
@@ -975,8 +988,6 @@ public:
     float wall_blood_distance = 1.5f;
     float wall_blood_dispersion = 0.52359879f;
     bool wall_blood_animate = false;
-    // Script zombie triggers holding the dead body.
-    u16 zombie_link_count = 0;
     // What the body is dying from: 0 a normal death, 1 a burning death, 2
     // a burning death past its fall event (script die triggers with
     // "from_fire" ask).

@@ -214,6 +214,20 @@ public:
     virtual void ai_map_state(float squared_distance) = 0;
 };
 
+// A script's zombie trigger, linked to a body while it may bring the body
+// back: told of the body's death, and (for the kinds that ask for it) of
+// its suicide. Called on the thread that kills the body (the game
+// thread's hit or the body's own update).
+class itrigger_zombie {
+public:
+    virtual ~itrigger_zombie() = default;
+    // The body died (or killed itself); `initiator` is its killer or
+    // victim.
+    virtual void begin(const gtl::weak_ptr<uobject>& initiator) = 0;
+    // Told of a suicide too.
+    virtual bool signal_on_suicide() const = 0;
+};
+
 // A body's list of one kind of listener (16-bit count, in the order of
 // linking, duplicates kept).
 //

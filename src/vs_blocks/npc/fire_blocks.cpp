@@ -9,18 +9,9 @@
 #include "objects/vs/entity_link_field.h"
 #include "vs_blocks/npc/npc_action_base.h"
 #include "vs_blocks/refs/target_ref.h"
+#include "vs_blocks/triggers/entity_lists.h"
 
 namespace vs {
-
-namespace {
-
-centity* entity_of(const gtl::weak_ptr<uobject>& target)
-{
-    uobject* found = target.get();
-    return found ? found->dcast_centity() : nullptr;
-}
-
-} // namespace
 
 // ---- open fire ----
 

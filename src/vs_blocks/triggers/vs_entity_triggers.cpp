@@ -94,10 +94,16 @@ void trigger_ee::end(const object_ref& object)
 
 bool trigger_ee::filter(const object_ref& object)
 {
-    if (!is_on())
+    return passes_event_filter(*this, initiator, object);
+}
+
+bool passes_event_filter(const trigger_abstract_oe& trigger, const pin_output& initiator,
+                         const gtl::weak_ptr<uobject>& object)
+{
+    if (!trigger.is_on())
         return false;
     uobject* who = object.get();
-    if (player) {
+    if (trigger.player) {
         if (engine.network_mode != 0 && target_ref::get_targets_count(initiator, 0) > 0) {
             const uobject* first = first_initiator(initiator);
             return first && who == first;

@@ -93,6 +93,11 @@ private:
     void unlink_one(const object_ref& object) { do_unlink(object); }
 };
 
+// trigger_ee's filter over a kind's own "player" flag and "Initiator"
+// output, for kinds that share those without deriving from it.
+bool passes_event_filter(const trigger_abstract_oe& trigger, const pin_output& initiator,
+                         const gtl::weak_ptr<uobject>& object);
+
 class trigger_attach : public trigger_abstract, public iattach_listener {
 public:
     using object_ref = gtl::weak_ptr<uobject>;

@@ -19,6 +19,7 @@
 #include "support/level_doubles.h"
 #include "support/plain_game.h"
 #include "support/test_clock.h"
+#include "support/npc/zombie_links.h"
 #include "vEdiroz/engine/cengine.h"
 
 namespace flinch_task_cases {
@@ -197,7 +198,7 @@ TEST_F(flinch_tasks, the_task_runs_a_full_flinch_only_with_one_to_play)
         if (std::string(c.what).rfind("unseen", 0) == 0)
             body->cur_vis_frame = body->prev_vis_frame = engine.frame();
         brain.invisible = c.invisible;
-        body->zombie_link_count = c.zombie ? 1 : 0;
+        support::hold_with_zombies(*body, c.zombie ? 1 : 0);
         brain.hits.body_part = 1;
         brain.preconds.set(ai::precond_heavy_damage);
         EXPECT_EQ(flinch().can_be_active(c.restricted, c.dead), c.active);

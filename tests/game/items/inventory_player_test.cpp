@@ -29,6 +29,7 @@
 #include "support/level_doubles.h"
 #include "support/log_capture.h"
 #include "support/test_clock.h"
+#include "support/npc/zombie_links.h"
 #include "vEdiroz/engine/cengine.h"
 #include "formats/content_writers.h"
 #include "game_data/save_writer.h"
@@ -761,14 +762,14 @@ TEST_F(player_inventory, an_item_on_a_body_is_takeable_by_the_bodys_life_and_the
         record.can_be_taken_as_child = r.as_child;
         item.att_bone_id = r.bone;
         player->health = r.health;
-        player->zombie_link_count = r.zombies;
+        support::hold_with_zombies(*player, r.zombies);
         int useless = 7;
         EXPECT_EQ(item.can_be_taken(nullptr, 1, useless, 0, 0), r.expected) << r.what;
         EXPECT_EQ(useless, 0) << r.what;
     }
     item.att_bone_id = uobject::no_bone;
     player->health = 1;
-    player->zombie_link_count = 0;
+    support::hold_with_zombies(*player, 0);
     int useless = 0;
     item.flags0 = inventory_item_object::take_flag;
     EXPECT_FALSE(item.can_be_taken(player.get(), 1, useless, 1, 0)) << "carried by the player, even forced";

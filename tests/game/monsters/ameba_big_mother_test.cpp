@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ai/memory/perception_view.h"
 #include "core/archive/archive_fixtures.h"
@@ -226,6 +228,52 @@ TEST_F(ameba_task, it_sounds_its_movement_while_it_has_a_goal_and_lives)
             EXPECT_EQ(brain->voice.last_sound, str_shared("movement"));
         }
     }
+}
+
+TEST_F(ameba_task, its_suicide_and_its_death_play_the_particles_its_level_data_names_where_it_stands)
+{
+    support::particle_level level;
+    g_level = &level;
+    body->xform.c = {3, 0, 4, 1};
+    const struct {
+        const char* name;
+        const char* suicide_effect;
+        const char* death_effect;
+        float health;
+        bool suicide;
+        std::vector<std::string> played;
+    } cases[] = {
+        {"a suicide", "burst", "", 100, true, {"burst"}},
+        {"a death", "burst", "smear", 100, false, {"smear"}},
+        {"no names", "", "", 100, true, {}},
+        {"a dead ameba's suicide", "burst", "smear", 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gtl::intrusive_ptr<ameba_body> one{new ameba_body};
+        one->params = &record;
+        one->_construct();
+        one->health = c.health;
+        one->xform.c = {3, 0, 4, 1};
+        one->suicide_particles = c.suicide_effect;
+        one->death_particles = c.death_effect;
+        level.effects.clear();
+        if (c.suicide) {
+            one->commit_suicide(object_ref(victim.get()));
+        } else {
+            one->health = 0;
+            hit_info blow;
+            (void)one->die(blow);
+        }
+        std::vector<std::string> names;
+        for (const auto& effect : level.effects) {
+            names.push_back(effect.effect);
+            EXPECT_EQ(effect.where.m[0][3], 3.0f) << "at the body";
+            EXPECT_EQ(effect.where.m[2][3], 4.0f);
+        }
+        EXPECT_EQ(names, c.played);
+    }
+    g_level = nullptr;
 }
 
 TEST_F(ameba_task, running_into_an_enemy_it_kills_itself_and_into_a_friend_not)

@@ -40,27 +40,7 @@ struct kind_part final : aqua_monster_params {
     std::vector<u8> heard;
 };
 
-// A level that keeps the particle effects it is asked to play.
-class splash_level final : public igame_level {
-public:
-    struct played {
-        matrix_43T where;
-        std::string effect;
-    };
-    const str_shared& name() const override { return m_name; }
-    uobject* controlled_entity() const override { return nullptr; }
-    dialog_mode& dialog() override { return m_dialog; }
-    void play_particles(const matrix_43T& where, const _vec3<float>&, const str_shared& effect,
-                        const gtl::weak_ptr<uobject>&, const str_shared&, u32) override
-    {
-        effects.push_back({where, effect.c_str()});
-    }
-    std::vector<played> effects;
-
-private:
-    str_shared m_name{"l01"};
-    support::quiet_dialog m_dialog;
-};
+using splash_level = support::particle_level;
 
 TEST(aqua_params, the_head_health_is_taken_once_and_only_from_a_live_entity)
 {

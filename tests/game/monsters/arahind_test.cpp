@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ai/scripts/ai_script.h"
+#include "ai/tasks/base_task.h"
+#include "core/archive/archive_fixtures.h"
 #include "core/archive/u_archive.h"
 #include "core/fs/reader.h"
 #include "formats/content_writers.h"
@@ -170,6 +172,20 @@ TEST(arahind_timer, the_state_timer_saturates_and_never_wraps)
     }
 }
 
+TEST_F(arahind_light, a_running_light_state_takes_the_brain_from_its_default_task)
+{
+    ASSERT_NE(brain->default_task(), nullptr);
+    EXPECT_EQ(brain->tasks.task(0), static_cast<base_task*>(&task())) << "ahead of the always-eligible default";
+    (void)brain->tasks.select_task(0, 0);
+    EXPECT_EQ(brain->tasks.cur_task(), brain->default_task()) << "no light state: the monster's own choice";
+    clock.advance(100);
+    task().set_fake_lighting(true, 1.0f);
+    task().update_task_preconds(100);
+    ASSERT_EQ(task().state, 1);
+    (void)brain->tasks.select_task(0, 0);
+    EXPECT_EQ(brain->tasks.cur_task(), static_cast<base_task*>(&task()));
+}
+
 TEST_F(arahind_light, a_weak_arahind_loses_seven_times_the_hit)
 {
     task().vs_weak();
@@ -186,6 +202,68 @@ TEST_F(arahind_light, a_weak_arahind_loses_seven_times_the_hit)
     plain.power = 10;
     body->hit(plain);
     EXPECT_FLOAT_EQ(plain.power, 10);
+}
+
+TEST_F(arahind_light, its_dying_state_kills_it_with_its_own_unmarked_hit_from_the_player)
+{
+    support::frame_level level;
+    gtl::intrusive_ptr<arahind_body> player{new arahind_body};
+    const struct {
+        const char* name;
+        uobject* player;
+    } cases[] = {{"with a player", player.get()}, {"without one", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        level.player_object = c.player;
+        g_level = &level;
+        const hit_info h = arahind_scripted_task::light_death_hit();
+        EXPECT_EQ(h.initiator.get(), c.player);
+        EXPECT_EQ(h.power, 100000.0f);
+        EXPECT_EQ(h.impulse, 100000.0f);
+        EXPECT_EQ(h.bone, 0xFFFF);
+        EXPECT_EQ(h.type, 3u);
+        EXPECT_TRUE(h.has(hit_info::no_hitmark)) << "its own hit marks nobody's screen";
+        EXPECT_EQ(h.direction, h.second_direction);
+        g_level = nullptr;
+    }
+    g_level = &level;
+    level.player_object = player.get();
+    ai_script_part part;
+    part.code = ai::part_arahind_die;
+    task().part_start(part);
+    // The registry's death pass ends it; until then it is condemned.
+    EXPECT_TRUE(body->is_dying()) << "the light's hit is deadly";
+    g_level = nullptr;
+}
+
+TEST_F(arahind_light, its_light_flags_survive_a_save_and_lying_picks_its_own_death)
+{
+    const struct {
+        bool lit, fake_lit;
+    } flags[] = {{false, false}, {true, false}, {true, true}, {false, true}};
+    for (const auto& f : flags) {
+        body->lit = f.lit;
+        body->fake_lit = f.fake_lit;
+        const archive_test::bytes saved =
+            archive_test::write_archive(0, [&](u_archive& out) { body->save_active(out); });
+        body->lit = !f.lit;
+        body->fake_lit = !f.fake_lit;
+        archive_test::reading in(saved);
+        body->load_active(*in, 25);
+        EXPECT_FALSE(in->failed());
+        EXPECT_EQ(body->lit, f.lit);
+        EXPECT_EQ(body->fake_lit, f.fake_lit);
+    }
+    EXPECT_TRUE(body->use_dhp_deltas());
+    EXPECT_EQ(body->move_yaw(), 0.0f) << "no graph, no parameter";
+    hit_info h;
+    str_shared name;
+    body->play_die_spec_request(name, h);
+    EXPECT_EQ(name.size(), 0u) << "standing, without a graph: the body's choice, none";
+    task().vs_lay(1000);
+    body->play_die_spec_request(name, h);
+    EXPECT_EQ(name, str_shared("arahind_die_crit"));
+    EXPECT_FALSE(brain->die_in_hide_cover());
 }
 
 TEST_F(arahind_light, only_the_first_hit_on_the_player_poisons)

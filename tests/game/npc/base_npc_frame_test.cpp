@@ -16,6 +16,7 @@
 #include "objects/base/parent_context.h"
 #include "support/level_doubles.h"
 #include "support/plain_game.h"
+#include "support/npc/zombie_links.h"
 #include "vEdiroz/game/igame.h"
 #include "vEdiroz/level/igame_level.h"
 
@@ -160,11 +161,11 @@ TEST(base_npc_frame, a_dead_body_ends_its_death_exactly_once_and_commits_its_bra
     body->update_state(33);
     EXPECT_EQ(body->die_ends, 0) << "alive";
     body->health = 0;
-    body->zombie_link_count = 1;
+    support::hold_with_zombies(*body, 1);
     body->update_state(33);
     EXPECT_NE(body->dying_mask & 4u, 0u) << "a zombie link holds the dead body in its dying";
     EXPECT_EQ(body->die_ends, 0);
-    body->zombie_link_count = 0;
+    support::hold_with_zombies(*body, 0);
     for (int frame = 0; frame < 3; ++frame)
         body->update_state(33);
     EXPECT_EQ(body->dying_mask & 4u, 0u);

@@ -2,12 +2,18 @@
 // sector rules), which hits count (for the AI and for the health), the
 // floor below which a hit is none, the burning death and what puts it out,
 // the kinds told of a hit, and the end of dying, once a death, from the
-// death or from the first update after the dying is over.
+// death or from the first update after the dying is over; the zombie
+// triggers the death (or a suicide) tells, and the mark of a body they
+// hold.
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/fs/compression.h"
 #include "objects/base/base_npc.h"
+#include "objects/vs/entity_triggers.h"
 #include "support/test_clock.h"
 #include "vEdiroz/engine/cengine.h"
 
@@ -259,6 +265,68 @@ TEST_F(body_hits, dying_ends_once_a_death)
     body.update_state(16);
     body.update_state(16);
     EXPECT_EQ(body.ends, 2) << "the first update after the dying is over";
+}
+
+// Notes each initiator it is told of.
+class noting_zombie final : public vs::itrigger_zombie {
+public:
+    explicit noting_zombie(bool on_suicide) : m_on_suicide(on_suicide) {}
+    void begin(const gtl::weak_ptr<uobject>& initiator) override { told.push_back(initiator.get()); }
+    bool signal_on_suicide() const override { return m_on_suicide; }
+    std::vector<const uobject*> told;
+
+private:
+    bool m_on_suicide;
+};
+
+TEST_F(body_hits, the_zombie_triggers_hear_of_the_death_and_those_that_ask_of_a_suicide)
+{
+    npc_body killer;
+    const gtl::weak_ptr<uobject> by(&killer);
+    const struct {
+        const char* name;
+        bool filter, suicide;
+        size_t plain_told, suicide_told;
+    } cases[] = {
+        {"a death tells every one", false, false, 1, 1},
+        {"a suicide tells those that ask", true, true, 0, 1},
+        {"filtered, not a suicide: those that do not ask", true, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        noting_zombie plain(false), ameba(true);
+        ASSERT_TRUE(body.zombie_triggers.link(&plain) && body.zombie_triggers.link(&ameba));
+        body.health = 0;
+        body.dying_mask = 0;
+        EXPECT_EQ(body.call_zombies(by, c.filter, c.suicide), 0.0f) << "the health";
+        EXPECT_EQ(plain.told.size(), c.plain_told);
+        EXPECT_EQ(ameba.told.size(), c.suicide_told);
+        for (const uobject* told : plain.told)
+            EXPECT_EQ(told, &killer);
+        EXPECT_NE(body.dying_mask & 4u, 0u) << "a dead body they hold is marked";
+        body.health = 1;
+        (void)body.call_zombies(by, false, false);
+        EXPECT_EQ(body.dying_mask & 4u, 0u) << "a living one is not";
+        (void)body.zombie_triggers.unlink(&plain);
+        (void)body.zombie_triggers.unlink(&ameba);
+        body.health = 0;
+        (void)body.call_zombies(by, false, false);
+        EXPECT_EQ(body.dying_mask & 4u, 0u) << "nor a dead one none holds";
+        body.health = 1;
+    }
+}
+
+TEST_F(body_hits, a_death_tells_its_zombie_triggers_the_killer)
+{
+    npc_body killer;
+    noting_zombie held(false);
+    ASSERT_TRUE(body.zombie_triggers.link(&held));
+    hit_info h = travelling({0, 0, -1}, 1);
+    h.initiator = gtl::weak_ptr<uobject>(&killer);
+    ASSERT_TRUE(body.die(h));
+    EXPECT_EQ(held.told, (std::vector<const uobject*>{&killer}));
+    EXPECT_EQ(body.dying_mask & 2u, 0u) << "a held body plays no death motion";
+    (void)body.zombie_triggers.unlink(&held);
 }
 
 } // namespace base_npc_hits_cases

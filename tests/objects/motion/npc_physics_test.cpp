@@ -24,6 +24,7 @@
 #include "objects/motion/npc_physics.h"
 #include "physics/world/hit_info.h"
 #include "support/log_capture.h"
+#include "support/npc/zombie_links.h"
 #include "u_character/commander.h"
 
 namespace {
@@ -292,7 +293,7 @@ TEST_F(npc_body, loading_brings_the_body_to_its_owners_state)
     EXPECT_EQ(npc->physics_shell, nullptr) << "a living body has no ragdoll";
 
     // A zombie trigger holding the body saves it as dying.
-    npc->zombie_link_count = 1;
+    support::hold_with_zombies(*npc, 1);
     u_archive_ptr in = written([&](u_archive& out) { body().save_dynamic(out); });
     EXPECT_TRUE(in->r_bool(0, "ph_dying"));
 }

@@ -30,6 +30,7 @@
 #include "level/demo/demo_squad.h"
 #include "demo/monsters/demo_aqua_males.h"
 #include "demo/monsters/demo_ameba.h"
+#include "demo/monsters/demo_arahinds.h"
 #include "demo/monsters/demo_biomass.h"
 #include "demo/npc/demo_yard_walkers.h"
 #include "level/demo/demo_harpy.h"
@@ -198,6 +199,7 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_aqua_male_static_data(config);
     add_demo_biomass_static_data(config);
     add_demo_ameba_static_data(config);
+    add_demo_arahind_static_data(config);
     add_demo_yard_walker_static_data(config);
     add_demo_weapon_static_data(config);
     add_demo_firearm_static_data(config);
@@ -1253,6 +1255,8 @@ bool write_demo_yard_level(const std::filesystem::path& tree, const std::vector<
     for (entity_fields& hazard : demo_biomass_entities())
         entities.push_back(std::move(hazard));
     entities.push_back(demo_ameba_entity());
+    for (entity_fields& monster : demo_arahind_entities())
+        entities.push_back(std::move(monster));
     for (entity_fields& walker : demo_yard_walker_entities())
         entities.push_back(std::move(walker));
     entities.insert(entities.end(), extra.begin(), extra.end());

@@ -119,6 +119,40 @@ script_block set_enemy_block(const set_enemy_record& record)
             }};
 }
 
+script_block zombie_trigger_block(bool active, bool player)
+{
+    return {"triggers/zombie", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+            }};
+}
+
+script_block arahind_state_block(u8 state, u32 state_timer)
+{
+    return {"actions/monster/arahind_state", [=](u_archive& out) {
+                out.w_u8(0, "state", "u8", state);
+                out.w_u32(0, "state_timer", "u32", state_timer);
+            }};
+}
+
+script_block arahind_state_trigger_block(bool active, float fake_light_multiplier, bool force_light)
+{
+    return {"triggers/arahind state", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_fp32(0, "_fake_light_multiplier", "fp32", fake_light_multiplier);
+                out.w_bool(0, "_force_light", "bool", force_light);
+            }};
+}
+
+script_block ameba_zombie_trigger_block(bool active, bool player, bool suicide_signal)
+{
+    return {"triggers/ameba zombie", [=](u_archive& out) {
+                out.w_bool(0, "active", "bool", active);
+                out.w_bool(0, "player", "bool", player);
+                out.w_bool(0, "suicide_signal", "bool", suicide_signal);
+            }};
+}
+
 script_block npc_state_trigger_block(bool active, u8 min_state, u8 max_state)
 {
     return {"triggers/npc mental state", [=](u_archive& out) {

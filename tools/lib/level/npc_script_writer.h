@@ -115,6 +115,15 @@ struct set_enemy_record {
 script_block set_enemy_block(const set_enemy_record& record);
 // Pins: "Event" 0, "target" 1, "Initiator" 2.
 script_block npc_state_trigger_block(bool active, u8 min_state, u8 max_state);
+// The zombie triggers: "player" (the killer filter), and the ameba
+// kind's "suicide_signal". Pins: "Event" 0, "target" 1, "Initiator" 2.
+script_block zombie_trigger_block(bool active, bool player);
+// The arahind-state action: "state" (1 weak, 2 lie down), "state_timer"
+// (ms lying). Pins: "arahind" 0, "finished" 1.
+script_block arahind_state_block(u8 state, u32 state_timer);
+// The arahind-state trigger: "_fake_light_multiplier", "_force_light".
+script_block arahind_state_trigger_block(bool active, float fake_light_multiplier, bool force_light);
+script_block ameba_zombie_trigger_block(bool active, bool player, bool suicide_signal);
 script_block dispersion_block(float amount);
 script_block hit_power_block(float power);
 script_block ammo_spend_block(bool active, u32 min_cnt, u32 max_cnt);

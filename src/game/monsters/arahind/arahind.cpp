@@ -1,5 +1,6 @@
 #include "game/monsters/arahind/arahind.h"
 
+#include <cmath>
 #include <memory>
 
 #include "core/archive/u_archive.h"
@@ -89,6 +90,54 @@ void arahind::on_event(const uskeleton::time_tag& tag, float time, float late)
         return;
     }
     monster::on_event(tag, time, late);
+}
+
+void arahind::load_dynamic(u_archive& in, u16 version)
+{
+    monster::load_dynamic(in, version);
+    static const str_shared move_yaw_name("move_yaw");
+    move_yaw_param = anim_param_index(move_yaw_name);
+    lit = fake_lit = false;
+}
+
+void arahind::load_active(u_archive& in, u16 version)
+{
+    monster::load_active(in, version);
+    const u8 bits = in.r_bool8(0, "_flags");
+    fake_lit = (bits & 1) != 0;
+    lit = (bits & 2) != 0;
+}
+
+void arahind::save_active(u_archive& out)
+{
+    monster::save_active(out);
+    out.w_bool8_bits(0, "_flags", "bool8", u8((fake_lit ? 1 : 0) | (lit ? 2 : 0)));
+}
+
+float arahind::move_yaw() const
+{
+    // The graph's values are the body's own; reading them changes nothing.
+    const scripted_control::params& values = const_cast<arahind*>(this)->graph_values();
+    if (!runner() || move_yaw_param >= values.size())
+        return 0;
+    return values[move_yaw_param].fp32();
+}
+
+void arahind::play_die_spec_request(str_shared& name, const hit_info& h) const
+{
+    static const str_shared die_cover("arahind_die_cover"), die_crit("arahind_die_crit"),
+        die_moving("arahind_die_moving");
+    constexpr float running_speed2 = 36.0f, straight_yaw = 0.25f;
+    const arahind_brain_unit* brain = arahind_brain();
+    const _vec3<float> v = lin_vel();
+    if (brain && brain->die_in_hide_cover())
+        name = die_cover;
+    else if (brain && brain->light().lay)
+        name = die_crit;
+    else if (v.x * v.x + v.y * v.y + v.z * v.z > running_speed2 && std::fabs(move_yaw()) < straight_yaw)
+        name = die_moving;
+    else
+        monster::play_die_spec_request(name, h);
 }
 
 u32 arahind::damage_handle_preset_id() const

@@ -59,6 +59,22 @@ public:
     arahind_brain_unit* arahind_brain() const;
     const static_params* arahind_params() const;
 
+    // The monster's level data, then the skeleton's "move_yaw" parameter
+    // looked up (0xFFFF without one), unlit.
+    void load_dynamic(u_archive& in, u16 version) override;
+    // The monster's state, then "_flags" (bit 0 fake_lit, bit 1 lit).
+    void load_active(u_archive& in, u16 version) override;
+    void save_active(u_archive& out) override;
+    // Its flinches play the damage-handling preset's deltas.
+    bool use_dhp_deltas() const override { return true; }
+    // Its own death motions: "arahind_die_cover" dying in its hide cover,
+    // "arahind_die_crit" lying, "arahind_die_moving" running straight
+    // (faster than 6 m/s, |move_yaw| under 0.25); else the body's.
+    void play_die_spec_request(str_shared& name, const hit_info& h) const override;
+    // The "move_yaw" parameter's value now (0 without the parameter or an
+    // animation graph).
+    float move_yaw() const;
+
     // A weak arahind's hit counts seven times.
     bool hit(hit_info& h) override;
     // Its hit on the level's player poisons the first time.

@@ -5,6 +5,8 @@
 #include "core/archive/u_archive.h"
 #include "game/monsters/arahind/arahind.h"
 #include "game/monsters/arahind/arahind_group_brain_unit.h"
+#include "ai/scripts/ai_script.h"
+#include "game/name_tables.h"
 
 arahind* arahind_brain_unit::object() const
 {
@@ -12,9 +14,18 @@ arahind* arahind_brain_unit::object() const
     return body ? body->dcast_arahind() : nullptr;
 }
 
-void arahind_brain_unit::add_npc_specific_tasks()
+void arahind_brain_unit::add_tasks()
 {
+    // Ahead of the monster's tasks: its default task, always eligible
+    // while it lives, holds the first slot and would shadow a task added
+    // after it; the light task is eligible only while a light state runs.
     tasks.add_task(&m_light);
+    monster_brain_unit::add_tasks();
+}
+
+bool arahind_brain_unit::die_in_hide_cover() const
+{
+    return m_light.entering_hide_cover();
 }
 
 void arahind_brain_unit::clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const
@@ -44,6 +55,10 @@ void arahind_brain_unit::update_preconds(u32 step)
         body->lit = true;
         body->fake_lit = fake;
     }
+    // Its graph crouches it while it hides from the light.
+    const ai_script* current = m_light.script();
+    const bool hiding = current && current->_id == ai::scr_arahind_light_cover;
+    body->anim_param(body->anim_param_index(::params()->stand_mode), hiding ? 1.0f : 0.0f);
 }
 
 gtl::intrusive_ptr<brain_unit_group> arahind_brain_unit::create_group()

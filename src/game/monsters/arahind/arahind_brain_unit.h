@@ -28,9 +28,12 @@ public:
     arahind* object() const;
     arahind_brain_unit* is_arahind_brain_unit() override { return this; }
 
-    void add_npc_specific_tasks() override;
+    // The light task first, then the monster's tasks.
+    void add_tasks() override;
     float max_body_ang_vel(float speed) const override { return (void)speed, turn_rate; }
     void clamp_move_speed(float& speed, float torso_yaw, float legs_yaw) const override;
+    // Its light tracking (the listeners told when a light begins or
+    // ends), and the graph's "stand_mode" 1 while it hides from the light.
     void update_preconds(u32 step) override;
     gtl::intrusive_ptr<brain_unit_group> create_group() override;
     bool can_be_in_group(brain_unit_group& squad) const override;
@@ -38,6 +41,9 @@ public:
     void load_active(u_archive& in, u16 version) override;
     void save_active(u_archive& out) override;
 
+    // Its light task runs the hide-cover script's entering of the cover
+    // state (its change-state part with argument 2).
+    bool die_in_hide_cover() const;
     // Every listener's lay_beg, then the damage timers reset.
     void lay_beg();
     // The light task's weak and lying, set only while it is the current

@@ -4,8 +4,10 @@
 
 #include "ai/scripts/ai_script.h"
 #include "core/archive/u_archive.h"
+#include "core/fs/compression.h"
 #include "game/monsters/arahind/arahind.h"
 #include "game/monsters/arahind/arahind_brain_unit.h"
+#include "physics/world/hit_info.h"
 #include "vEdiroz/engine/cengine.h"
 #include "vEdiroz/engine/engine_timing.h"
 #include "vEdiroz/level/igame_level.h"
@@ -125,6 +127,8 @@ ai::scripts arahind_scripted_task::select_script()
 
 int arahind_scripted_task::part_start(const ai_script_part& part)
 {
+    if (part.code == ai::part_arahind_die)
+        return die_of_the_light();
     if (part.code != ai::part_arahind_change_state)
         return monster_scripted_task::part_start(part);
     monster_brain_unit* brain = brains();
@@ -134,6 +138,33 @@ int arahind_scripted_task::part_start(const ai_script_part& part)
         enter_state();
     else
         leave_previous_state();
+    return brain->on_part_completed(*this, false);
+}
+
+hit_info arahind_scripted_task::light_death_hit()
+{
+    static const u16 up = compression::compress::normal(_vec3<float>{0, 1, 0});
+    hit_info h;
+    if (g_level && g_level->player())
+        h.initiator = gtl::weak_ptr<uobject>(g_level->player());
+    h.power = light_death_power;
+    h.impulse = light_death_power;
+    h.type = light_death_hit_type;
+    h.direction = h.second_direction = up;
+    // Its own hit: no hit mark for the player it names.
+    h.flags = hit_info::no_hitmark;
+    return h;
+}
+
+int arahind_scripted_task::die_of_the_light()
+{
+    monster_brain_unit* brain = brains();
+    if (!brain)
+        return 0;
+    if (arahind* self = body()) {
+        hit_info h = light_death_hit();
+        (void)self->hit(h);
+    }
     return brain->on_part_completed(*this, false);
 }
 
@@ -160,6 +191,14 @@ void arahind_scripted_task::on_deactivate(int reason)
 {
     monster_scripted_task::on_deactivate(reason);
     clear_data();
+}
+
+bool arahind_scripted_task::entering_hide_cover() const
+{
+    const ai_script* current = script();
+    const ai_script_part* part = current_part();
+    return current && current->_id == ai::scr_arahind_light_cover && part &&
+           part->code == ai::part_arahind_change_state && part->_data_0.as_u32() == cover_state;
 }
 
 void arahind_scripted_task::clear_data()

@@ -22,6 +22,7 @@
 
 class arahind;
 class arahind_brain_unit;
+struct hit_info;
 
 class arahind_scripted_task : public monster_scripted_task {
 public:
@@ -50,11 +51,16 @@ public:
     void on_deactivate(int reason) override;
     using monster_scripted_task::on_deactivate;
     // The change-state part: entering the current state (argument not 0)
-    // or leaving the previous one (0), then it completes.
+    // or leaving the previous one (0), then it completes. The die part
+    // (the dying state's script) hits the body with the light's deadly
+    // hit, then completes.
     int part_start(const ai_script_part& part) override;
     void load_active(u_archive& in, uobject* body, u16 version) override;
     void save_active(u_archive& out, uobject* body) override;
 
+    // The hide-cover script runs its entering of the cover state (its
+    // change-state part with argument 2).
+    bool entering_hide_cover() const;
     void clear_data();
     void set_weak(bool w);
     void set_lay(bool l);
@@ -64,6 +70,13 @@ public:
     void vs_weak();
     void vs_lay(u32 ms);
 
+    // The light's deadly hit: from the level's player (none without one),
+    // power and impulse 100000, no bone, type 3, both directions up, and
+    // no hit mark (the arahind's own hit).
+    static constexpr float light_death_power = 100000.0f;
+    static constexpr u8 light_death_hit_type = 3;
+    static hit_info light_death_hit();
+
     arahind* body() const;
     arahind_brain_unit* arahind_brains() const;
 
@@ -72,5 +85,6 @@ private:
     float lighting_factor() const { return fake_lighting ? fake_lighting_coef : 1.0f; }
     u32 timeout_of(u8 light_state) const;
     void enter_state();
+    int die_of_the_light();
     void leave_previous_state();
 };
