@@ -471,8 +471,9 @@ TEST_F(search_task_test, the_turn_to_the_search_path_ends_facing_it_or_when_it_g
         EXPECT_EQ(task().part_run(walk), r.done) << r.what;
         EXPECT_EQ(brain.turning_to_search_path, !r.done) << r.what;
         EXPECT_EQ(brain.turning(), !r.done) << r.what;
-        if (!r.done)
+        if (!r.done) {
             EXPECT_NEAR(task().last_turn_difference, quarter, 1e-4f) << r.what << ": the yaw left is kept";
+        }
     }
     brain.animation.path_manager.waypoints.clear();
 }

@@ -87,8 +87,9 @@ TEST_F(arahind_blocks, it_makes_an_arahind_weak_or_lie_once_and_finishes_only_fo
         EXPECT_EQ(light().weak, c.weak);
         EXPECT_EQ(light().lay, c.lying);
         EXPECT_EQ(done.count, c.finished);
-        if (c.lying_ms)
+        if (c.lying_ms) {
             EXPECT_EQ(light().state_timer - now(), c.lying_ms);
+        }
     }
 }
 
