@@ -7,9 +7,9 @@
 //     (the demo sends it once her step graph runs: without it her motor
 //     cannot step, and the walk would fail): the yard's script holder
 //     "demo_yard_walks" then starts a play-patrol-path block on her, from
-//     the first of three patrol
-//     points "demo_yard_patrol_0" to "_2" (each linked to the next, short
-//     waits, walking), and its "finish" echoes demo_yard_patrol_done;
+//     the first of three patrol points "demo_yard_patrol_0" to "_2" (each
+//     linked to the next, no waits, walking), and its "finish" echoes
+//     demo_yard_patrol_done;
 //   - the dark child "demo_darkchild" ("DARKCHILD", id demo_darkchild_id,
 //     model "demo_darkchild", facing +z) stands by her path's start.
 // Neither belongs to a squad (they need no memory: the woman walks what
