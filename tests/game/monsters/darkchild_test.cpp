@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "ai/motors/ai_motor.h"
@@ -162,6 +163,18 @@ TEST_F(darkchild_turns, standing_it_faces_within_20_degrees_and_walking_within_a
         driver().path_manager.goaltype_value = c.moving ? ai::goal_point : ai::goal_none;
         EXPECT_EQ(brain.facing_target(), c.facing);
     }
+}
+
+// A part turning it toward a point (target_yaw_update) asks its own
+// facing test: standing, 0.3 rad off is done; walking, it is not.
+TEST_F(darkchild_turns, a_part_turning_it_toward_a_point_is_done_by_its_own_facing_test)
+{
+    const _vec3<float> point = {5 * std::sin(0.3f), 0, 5 * std::cos(0.3f)};
+    // Held still, so that the step cannot turn it there.
+    brain.turn_body = 0;
+    EXPECT_TRUE(brain.target_yaw_update(point, "test"));
+    go_somewhere();
+    EXPECT_FALSE(brain.target_yaw_update(point, "test"));
 }
 
 TEST_F(darkchild_turns, a_turn_in_place_is_asked_of_the_graph_once_and_left_to_it_while_it_runs)
