@@ -2645,7 +2645,7 @@ bool capture_stuck_arrow()
     const bool pinned =
         vfx::demo_frames_until([&] { return shaft->parent.get() == nullptr; }, 200) &&
         vfx::demo_frames_until([&] { return shaft->missile_state() == missile_weapon::ms_rest; }, 2000) &&
-        vfx::demo_frames_until([&] { return shaft->pinned_to_static; }, 2000);
+        vfx::demo_frames_until([&]() -> bool { return shaft->pinned_to_static; }, 2000);
     if (!look_down_the_row())
         return false;
     vfx::demo_frames_until([] { return false; }, 10);

@@ -28,7 +28,9 @@
 // it places the owner (force_transform) under the owner's update lock, as
 // the owner's own update writes its transform, and leaves the render state
 // (which the renderer reads while it draws) to the next commit, which shows
-// the jump without motion.
+// the jump without motion. pinned_to_static, which that callback sets, is
+// relaxed: the renderer's gather on a task-pool worker reads it to place a
+// pinned missile in its sector.
 
 #include "core/archive/serializable_callback.h"
 #include "core/containers/u_hvector.h"
@@ -290,7 +292,7 @@ public:
     bool throwing = false;
     // How many missiles this object stands for; -1 when the file says none.
     s32 count = 0;
-    bool pinned_to_static = false;
+    threading::relaxed<bool> pinned_to_static = false;
     // 0 until the first throw, 1 from a throw until a contact was handled,
     // then 2.
     u8 contact_state = 0;

@@ -200,7 +200,7 @@ std::string demo_knife_throw(void (*frame)(), int frame_limit)
         uobject* held = carried->item_object();
         next = held ? held->dcast_dagger() : nullptr;
     }
-    if (!frames_until(frame, [&] { return first->pinned_to_static; }, frame_limit))
+    if (!frames_until(frame, [&]() -> bool { return first->pinned_to_static; }, frame_limit))
         return "the knife did not stick in the wall";
     const u32 before = carried->units();
     first->use_begin(uobject::object_ref(body));

@@ -125,7 +125,7 @@ TEST_F(arrow_engine, an_arrow_thrown_at_a_wall_stops_in_it_is_put_into_it_120_ms
         << shaft->throw_pos.z << ")";
     EXPECT_FALSE(shaft->pinned_to_static) << "not before 120 ms";
 
-    ASSERT_TRUE(support::frames_until([&] { return shaft->pinned_to_static; }, 2000)) << "never put into the wall";
+    ASSERT_TRUE(support::frames_until([&]() -> bool { return shaft->pinned_to_static; }, 2000)) << "never put into the wall";
     EXPECT_GE(now() - stopped_at, 100u) << "the pin waits its 120 ms (frame ends round it)";
     // Its point lies inside the wall, by at most its penetration depth, at
     // the height it was thrown from less the sag of its 5 m flight (0.1 to

@@ -546,7 +546,7 @@ TEST_F(grenade_engine, the_sticky_charge_thrown_with_aim_leaves_unlit_and_sticks
     ASSERT_NE(find(carried_sticky), nullptr) << "whole where it landed";
     EXPECT_EQ(held->missile_state(), missile_weapon::ms_rest);
     // Stopped at the wall, it is put into it where it struck a moment later.
-    ASSERT_TRUE(support::frames_until([&] { return held->pinned_to_static; }, 2000)) << "never put into the wall";
+    ASSERT_TRUE(support::frames_until([&]() -> bool { return held->pinned_to_static; }, 2000)) << "never put into the wall";
     const _vector stuck = held->xform.c;
     EXPECT_NEAR(stuck.x, west_wall_x, 0.3f) << "on the wall; " << left;
     EXPECT_GT(stuck.y, 0.3f) << "above the floor; " << left;

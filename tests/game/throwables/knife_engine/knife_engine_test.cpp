@@ -128,7 +128,7 @@ TEST_F(knife_engine, a_knife_thrown_at_a_wall_sticks_in_it_and_picked_up_joins_t
         << "never stopped (at x " << knife->xform.c.x << ")";
     const u32 stopped_at = now();
     EXPECT_NEAR(knife->xform.c.x, west_wall_x, 0.6f) << "it stopped at the wall";
-    ASSERT_TRUE(support::frames_until([&] { return knife->pinned_to_static; }, 2000)) << "never put into the wall";
+    ASSERT_TRUE(support::frames_until([&]() -> bool { return knife->pinned_to_static; }, 2000)) << "never put into the wall";
     EXPECT_GE(now() - stopped_at, 100u) << "the pin waits its 120 ms (frame ends round it)";
     EXPECT_FLOAT_EQ(knife->net_priority(), 1.0f) << "lying";
     EXPECT_TRUE(knife->can_be_taken()) << "a landed knife is takeable";
@@ -276,7 +276,7 @@ TEST_F(knife_engine, a_knife_saved_before_its_pin_is_put_into_the_wall_after_the
     ASSERT_TRUE(support::frames_until([] { return g_game->serial_state != igame::serial_save_requested; }, 200));
     const std::string file = std::string(core.edition().c_str()) + "_knife";
     ASSERT_TRUE(support::frames_until([&] { return vfs::exist_safe(file.c_str()); }, 60000)) << "no save file";
-    ASSERT_TRUE(support::frames_until([&] { return knife->pinned_to_static; }, 2000)) << "the live knife";
+    ASSERT_TRUE(support::frames_until([&]() -> bool { return knife->pinned_to_static; }, 2000)) << "the live knife";
     const _matrix live = knife->xform;
 
     console()->execute("gameload knife");
@@ -287,7 +287,7 @@ TEST_F(knife_engine, a_knife_saved_before_its_pin_is_put_into_the_wall_after_the
     ASSERT_NE(loaded, nullptr) << "the knife came back with the save";
     EXPECT_EQ(loaded->parent.get(), nullptr) << "in the wall, not carried";
     EXPECT_TRUE(loaded->wall_pin_pending() || loaded->pinned_to_static) << "its pin is still due";
-    ASSERT_TRUE(support::frames_until([&] { return loaded->pinned_to_static; }, 2000))
+    ASSERT_TRUE(support::frames_until([&]() -> bool { return loaded->pinned_to_static; }, 2000))
         << "the loaded knife was never put into the wall";
     EXPECT_NEAR(loaded->xform.c.x, live.c.x, 1e-3f) << "where the live game put it";
     EXPECT_NEAR(loaded->xform.c.y, live.c.y, 1e-3f);
@@ -368,7 +368,7 @@ TEST_F(knife_engine, a_knife_whose_step_runs_past_the_wall_waits_at_its_face_for
     ASSERT_EQ(knife->missile_state(), missile_weapon::ms_rest) << "the step met the wall";
     ASSERT_TRUE(knife->wall_pin_pending());
     EXPECT_NEAR(knife->xform.c.x, west_wall_x, 0.05f) << "at the face, not behind it";
-    ASSERT_TRUE(support::frames_until([&] { return knife->pinned_to_static; }, 20000)) << "never put into the wall";
+    ASSERT_TRUE(support::frames_until([&]() -> bool { return knife->pinned_to_static; }, 20000)) << "never put into the wall";
     EXPECT_NEAR(knife->xform.c.x, west_wall_x, 0.1f) << "set into the wall where it struck";
 }
 
