@@ -109,11 +109,11 @@
 // (die_hard_upper_body)", then how its body lies); the player stares the hall's librarian down
 // through its displays and looks away, and it attacks ("demo_combat: the
 // librarian went Alerted, Angry, Attack", tools/lib/demo/monsters/
-// demo_librarian_stare.h); the hall's lurker, hostile then, hides in its
-// lair until the player stands before it and its squad turns aggressive,
-// then climbs out and goes back ("demo_combat: the lurker hid in its lair,
-// climbed out (scr_lurker_lair_to_lair, ...) and went back to its lair",
-// tools/lib/demo/monsters/demo_lurker_chase.h); last the level changes to the second demo level,
+// demo_librarian_stare.h); the hall's lurker, hostile then, sees the
+// player from its lair, looks out when its squad turns alerted, and, turned
+// aggressive, climbs out, bites him and escapes back ("demo_combat: the
+// lurker climbed out to chase the player, bit him 1 times and went back to
+// its lair (...)", tools/lib/demo/monsters/demo_lurker_chase.h); last the level changes to the second demo level,
 // whose harpy leaps from perch to perch over the perches'
 // links until it is killed and falls ("demo_combat: the harpy leapt
 // between covers N times and fell when killed",

@@ -1,10 +1,11 @@
 #pragma once
 // The demo hall's lurker "demo_lurker" ("LURKER", id 1125) on the demo
-// monster's model, in the hall's south-west corner (-x, -z), a place of its
-// own: the watchmen's hunt circles the player 8 m north of it, and every
-// other monster that searches covers of the lurker's classes (the
-// librarian takes type classes 3, 4 and 6 within 20 m) stands over 35 m
-// away. Its four covers, of four cover types no other cover of the game
+// monster's model, by the hall's south wall west of its middle, a place of
+// its own: out from under the south-west corner's low shelf, whose slab
+// stood between its eye (1.8 m) and any player near it, and clear of the
+// lean pillar; every other monster that searches covers of the lurker's
+// classes (the librarian takes type classes 3, 4 and 6 within 20 m) stands
+// over 35 m away. Its four covers, of four cover types no other cover of the game
 // has:
 //   - the lair "lurker_lair" (type class 6) where it stands, in a cover
 //     group of its own (its change of lair stays in it), with a
@@ -34,10 +35,10 @@ namespace vfx {
 inline constexpr u16 demo_lurker_id = 1125;
 inline constexpr const char* demo_lurker_name = "demo_lurker";
 inline constexpr const char* demo_lurker_squad = "demo_lurker";
-inline constexpr float demo_lurker_position[3] = {-16, 0, -17};
-inline constexpr float demo_lurker_lookout_position[3] = {-16, 0, -15.5f};
-inline constexpr float demo_lurker_exit_position[3] = {-14, 0, -15.5f};
-inline constexpr float demo_lurker_escape_position[3] = {-13, 0, -17};
+inline constexpr float demo_lurker_position[3] = {-10.5f, 0, -18.5f};
+inline constexpr float demo_lurker_lookout_position[3] = {-10.5f, 0, -17};
+inline constexpr float demo_lurker_exit_position[3] = {-8.5f, 0, -17};
+inline constexpr float demo_lurker_escape_position[3] = {-7.5f, 0, -18.5f};
 inline constexpr u8 demo_lurker_neutral = 0;
 inline constexpr const char* demo_lurker_to_lookout = "lair_lookout";
 inline constexpr const char* demo_lurker_to_lair = "lookout_lair";
