@@ -920,11 +920,10 @@ check_demo_combat() {
     expect "$combat_log" "the ziruver female's ultrasound did not slow the player" 'demo_combat: ultrasound' \
         -xF 'demo_combat: ultrasound slowed the player to 0.50 for 3000 ms'
     # Its woman walks the patrol path its script starts at the level's
-    # start to the end, in the steps her step-planned motor plans; its dark
-    # child, given the player beside it as its whole-body interest, turns
-    # to face him (demo_yard_walks.h).
+    # start to the end; its dark child, given the player beside it as its
+    # whole-body interest, turns to face him (demo_yard_walks.h).
     expect "$combat_log" "the yard's woman did not walk her patrol path to its end" "demo_combat: the yard's woman" \
-        -E "^demo_combat: the yard's woman walked her patrol path to its end \('demo: yard patrol done' x1\) in [0-9]+ planned steps and stands by its last point$"
+        -xF "demo_combat: the yard's woman walked her patrol path to its end ('demo: yard patrol done' x1) and stands by its last point"
     expect "$combat_log" "the yard's dark child did not turn to face the player" "demo_combat: the yard's dark child" \
         -E "^demo_combat: the yard's dark child turned to face the player \(from [0-9]+ degrees off to [0-9]+\)$"
     # The yard's large biomass, ordered to strike at two crates west of it

@@ -375,7 +375,7 @@ int run()
     (void)vfx::print_demo_aqua_male_hides(vfx::hide_demo_aqua_male(vfx::demo_frame, 3, 600));
     (void)vfx::print_demo_female_jump(vfx::demo_ziruver_female_jump(vfx::demo_frame, 900));
     (void)vfx::print_demo_ultrasound(vfx::demo_ziruver_female_ultrasound(vfx::demo_frame, 300));
-    (void)vfx::print_demo_yard_walks(vfx::watch_demo_yard_walkers(3000));
+    (void)vfx::print_demo_yard_walks(vfx::watch_demo_yard_walkers(900));
     (void)vfx::print_demo_biomass_strike(vfx::strike_with_demo_biomass(vfx::demo_frame, 300));
     (void)vfx::print_demo_ameba_run(vfx::chase_fire_and_explode_demo_ameba(vfx::demo_frame, 600));
     (void)vfx::print_demo_arahind_run(vfx::light_the_demo_arahinds(vfx::demo_frame, 600));

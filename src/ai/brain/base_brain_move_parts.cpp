@@ -195,7 +195,7 @@ bool base_brain_unit::target_yaw_update(const _vec3<float>& target, const char* 
     const u32 frame = engine.timing().delta_ms(), since = now_ms() - last_update;
     const float step = float(frame > since ? frame : since) / 1000.0f;
     motor->target_yaw_target_update({target.x, target.y, target.z, 1}, who, step, -1);
-    if (!facing_target())
+    if (!animation.facing_target(0.001f))
         return false;
     stop_turning();
     return true;
@@ -204,21 +204,15 @@ bool base_brain_unit::target_yaw_update(const _vec3<float>& target, const char* 
 bool base_brain_unit::start_turning(float angle)
 {
     static const str_shared turn("turn"), turn_yaw("turn_yaw");
-    const base_npc* npc = body();
-    if (!npc || !npc->model || !npc->skeleton())
-        return false;
-    const u32 param = animation.param_index(turn_yaw);
-    if (param == anim_params::no_param || !can_action(turn, 0))
+    const u32 yaw_param = animation.param_index(turn_yaw);
+    if (!owner() || yaw_param == anim_params::no_param || !can_action(turn, 0))
         return false;
     if (max_yaw_delta() > std::fabs(angle))
         return true;
-    (void)animation.set_param(param, angle * (180.0f / 3.14159265f));
+    constexpr float degrees_per_radian = 57.29578f;
+    (void)animation.set_param(yaw_param, angle * degrees_per_radian);
     state_bits |= 1u;
-    // Asked with its target flag: "turn" is the target action too, which
-    // is what tells a running turn apart (override_update_yaw).
-    target_action = turn;
-    const base_task* task = tasks.cur_task();
-    cur_action(turn, 1, 1, task && task == scripted_task() ? 1 : 0);
+    cur_action(turn, 1, 1, tasks.cur_task() == scripted_task() ? 1 : 0);
     return true;
 }
 

@@ -285,8 +285,7 @@ public:
     // bump by another NPC (an enemy's or another's).
     virtual void enum_vs(vs_callback_list& list) const { (void)list; }
     virtual void clear_vs_vs() {}
-    // True when the brain acted on the bump (a shove of the player).
-    virtual bool on_movement_hit_enemy(const gtl::weak_ptr<uobject>& other) { return (void)other, false; }
+    virtual void on_movement_hit_enemy(const gtl::weak_ptr<uobject>& other) { (void)other; }
     virtual void on_movement_hit(const gtl::weak_ptr<uobject>& other) { (void)other; }
 
     // ---- 7. combat distances ----
@@ -401,16 +400,11 @@ public:
     virtual void on_movement_failed() {}
     virtual void on_movement_failed(const char* reason);
     virtual void stop_turning() { state_bits &= ~1u; }
-    // A turn in place by the body's animation: `angle` (rad, the wrapped
-    // difference to the wanted yaw) into the graph's "turn_yaw" in degrees,
-    // the turning bit set and "turn" the current action (as the scripted
-    // task's when that task runs). True without a turn when the angle is
-    // within max_yaw_delta; false when the body has no skeleton, no
-    // "turn_yaw" or no "turn" in its graph.
+    // A turn in place by `angle` radians through the body's "turn" action
+    // (its "turn_yaw" parameter takes the angle in degrees), which sets the
+    // turning bit. False when the body has no such parameter or action;
+    // true without a turn when the angle is within max_yaw_delta.
     bool start_turning(float angle);
-    // Whether the body faces the yaw its motor turns to: within 0.001 rad
-    // here; kinds that turn in place by animation accept more at rest.
-    virtual bool facing_target() const { return animation.facing_target(0.001f) != 0; }
     bool turning() const { return (state_bits & 1u) != 0; }
     // The running turn is the one toward the search path, which the search
     // task's walk waits for (not saved: a loaded walk sets out at once).
@@ -418,8 +412,8 @@ public:
     // One turning step of the body toward `target` (by the frame step, or
     // by the time since the brain's last update when that is longer), once
     // a turn action has finished; true when the body then faces it (the
-    // turning stopped: facing_target). Between the steps the driver's frames
-    // go on turning it toward the same yaw (ai_animation::updated_yaw).
+    // turning stopped). Between the steps the driver's frames go on turning
+    // it toward the same yaw (ai_animation::updated_yaw).
     bool target_yaw_update(const _vec3<float>& target, const char* who);
     // The action the path manager plays is under way.
     virtual bool is_action_started1() const { return action_started(); }
@@ -511,25 +505,6 @@ public:
     virtual bool can_avoid() const { return true; }
     // Whether the body's scripted movement may push the player aside.
     virtual bool can_push_player() const { return true; }
-    // Whether a shove waits for the player to stand ahead of the body
-    // (push_player_away's facing test); false shoves from any side.
-    virtual bool need_push_check() const { return true; }
-    // A body bumping into the level's player shoves him out of its way:
-    // only `who` as the live level player, while can_push_player, within
-    // reach (both bodies' half widths, the player class's
-    // "scripted_push_distance", and up to 1 m more with the body's speed
-    // from 1 to 6 m/s), and, with need_push_check, standing ahead of the
-    // body or beside it and not facing its way. `direction` is the body's
-    // way (zero: its facing). True when the player was set walking aside.
-    bool apply_scripted_movement(const gtl::weak_ptr<uobject>& who, const _vec3<float>& direction) const;
-    // The shove itself: a point "scripted_push_min_coef" player widths off
-    // across `direction` from `from` (or 35 degrees off the body's way, to a
-    // side the game generator draws), reachable on the navigation map and
-    // at most "scripted_push_max_coef" widths from the player, who walks
-    // there for "scripted_push_smooth" s (cplayer::automove). With a
-    // direction up to five tries in widening cones. Nothing for a player
-    // already walking by script or off the map.
-    bool push_player_away(const gtl::weak_ptr<uobject>& who, const _vector& from, const _vec3<float>& direction) const;
     // The body's idle noise while it lives, with its loudness level and
     // four thresholds. The base brain's breathing by animation state is
     // not built: it makes none.

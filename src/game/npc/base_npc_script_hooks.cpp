@@ -198,7 +198,7 @@ void base_npc::on_movement_hit(const object_ref& other)
     if (!pusher || !brain)
         return;
     if (is_enemy(pusher)) {
-        (void)brain->on_movement_hit_enemy(other);
+        brain->on_movement_hit_enemy(other);
         return;
     }
     brain->on_movement_hit(other);

@@ -1,17 +1,14 @@
 // The anomaly's one task and the grizly's brain: the anomaly idles without
 // a heard threat, faces one within 1 m (1 m itself included) and goes to
 // look at a farther one; the grizly charges off without turning on the
-// spot only in mental state 50, accepts no squad brain, and shoves aside
-// the player who runs into it (an NPC it leaves be).
+// spot only in mental state 50, and accepts no squad brain.
 
 #include <gtest/gtest.h>
 
-#include "ai/movement/route_fixture.h"
 #include "game/monsters/anomaly/anomaly_brain_unit.h"
 #include "game/monsters/grizly/grizly_brain_unit.h"
 #include "game/monsters/monsters_kinds.h"
 #include "objects/spawning/uobject_t.h"
-#include "support/ai/walked_player.h"
 #include "support/level_doubles.h"
 #include "support/test_clock.h"
 #include "vEdiroz/level/igame_level.h"
@@ -97,41 +94,6 @@ TEST(grizly, the_body_makes_a_grizly_brain_unless_it_has_one)
     EXPECT_NE(brain->is_monster_brains(), nullptr);
     EXPECT_TRUE(body->base_brains()->need_turn_before_move());
     g_level = nullptr;
-}
-
-class grizly_bumps : public route_fixture::routes {};
-
-TEST_F(grizly_bumps, it_shoves_aside_the_player_who_runs_into_it_and_leaves_an_npc_be)
-{
-    on(nav_map::square_room());
-    gtl::intrusive_ptr<route_fixture::route_body> bear(new route_fixture::route_body);
-    bear->health = 100;
-    bear->xform.c = {0, 0, 0, 1};
-    grizly_brain_unit brain;
-    brain.construct(bear.get(), graph.get());
-    base_npc::static_params record;
-    record.scripted_push_distance = 0.5f;
-    record.scripted_push_min_coef = 2.0f;
-    record.scripted_push_max_coef = 4.0f;
-    record.scripted_push_smooth = 0.5f;
-    gtl::intrusive_ptr<support::walked_player> player(new support::walked_player);
-    player->params = &record;
-    player->health = 100;
-    player->xform.c = {0, 0, 1, 1};
-    player->node = at(0, 1);
-    support::player_level running;
-    running.the_player = player.get();
-    g_level = &running;
-
-    gtl::intrusive_ptr<route_fixture::route_body> npc(new route_fixture::route_body);
-    npc->health = 100;
-    npc->xform.c = {0, 0, 1, 1};
-    EXPECT_FALSE(brain.on_movement_hit_enemy(gtl::weak_ptr<uobject>(npc.get()))) << "an NPC is left be";
-    EXPECT_TRUE(brain.on_movement_hit_enemy(gtl::weak_ptr<uobject>(player.get())));
-    EXPECT_TRUE(player->automove()) << "the player walks aside";
-
-    brain.destroy();
-    player->params = nullptr;
 }
 
 } // namespace anomaly_grizly_cases

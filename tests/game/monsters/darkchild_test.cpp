@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
-#include "ai/motors/ai_motor.h"
-#include "ai/movement/graph_body_fixture.h"
 #include "ai/movement/movement_types.h"
 #include "core/archive/u_archive.h"
 #include "formats/content_writers.h"
@@ -127,96 +124,6 @@ TEST_F(darkchild_fixture, the_interest_task_waits_for_a_full_body_look)
     }
     EXPECT_EQ(brain->interest_task.select_script(), ai::scr_free_face_object);
     EXPECT_STREQ(brain->interest_task.debug_info(), "fb_interest_task");
-}
-
-// The child's brain on a body whose graph has "turn_yaw" (and, as a case
-// asks, the action "turn"): standing it turns in place by its animation.
-class darkchild_turns : public movement_test::graph_body_fixture<darkchild_brain_unit> {
-protected:
-    darkchild_turns() : graph_body_fixture({"turn_yaw", "move_type"}) {}
-    void SetUp() override
-    {
-        graph_body_fixture::SetUp();
-        runner->takes = true;
-    }
-    // The body faces yaw 0; the motor is to turn it to `yaw`.
-    void want(float yaw) { driver().target_yaw = yaw; }
-    void go_somewhere() { driver().path_manager.goaltype_value = ai::goal_point; }
-    float turn_yaw() { return value("turn_yaw").fp32(); }
-};
-
-TEST_F(darkchild_turns, standing_it_faces_within_20_degrees_and_walking_within_a_thousandth)
-{
-    const struct {
-        const char* what;
-        float yaw;
-        bool moving, facing;
-    } cases[] = {
-        {"standing, 0.3 rad off", 0.3f, false, true},
-        {"standing, 0.36 rad off", 0.36f, false, false},
-        {"walking, 0.3 rad off", 0.3f, true, false},
-        {"walking, 0.0005 rad off", 0.0005f, true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        want(c.yaw);
-        driver().path_manager.goaltype_value = c.moving ? ai::goal_point : ai::goal_none;
-        EXPECT_EQ(brain.facing_target(), c.facing);
-    }
-}
-
-// A part turning it toward a point (target_yaw_update) asks its own
-// facing test: standing, 0.3 rad off is done; walking, it is not.
-TEST_F(darkchild_turns, a_part_turning_it_toward_a_point_is_done_by_its_own_facing_test)
-{
-    const _vec3<float> point = {5 * std::sin(0.3f), 0, 5 * std::cos(0.3f)};
-    // Held still, so that the step cannot turn it there.
-    brain.turn_body = 0;
-    EXPECT_TRUE(brain.target_yaw_update(point, "test"));
-    go_somewhere();
-    EXPECT_FALSE(brain.target_yaw_update(point, "test"));
-}
-
-TEST_F(darkchild_turns, a_turn_in_place_is_asked_of_the_graph_once_and_left_to_it_while_it_runs)
-{
-    runner->playable.insert("turn");
-    EXPECT_EQ(brain.override_update_yaw(0.2f), 1) << "within 20 degrees: no turn, and the motor holds still";
-    EXPECT_EQ(brain.state_bits & 1u, 0u);
-    EXPECT_EQ(turn_yaw(), 0.0f);
-
-    EXPECT_EQ(brain.override_update_yaw(1.0f), 1);
-    EXPECT_NEAR(turn_yaw(), 57.29578f, 0.001f) << "the angle in degrees";
-    EXPECT_EQ(brain.state_bits & 1u, 1u) << "turning";
-    EXPECT_EQ(brain.target_action, str_shared("turn"));
-    EXPECT_EQ(brain.current_action.name, str_shared("turn"));
-
-    // The graph plays the turn: asked again, the brain leaves it be.
-    ASSERT_NE(body->request(str_shared("turn"), true), 0);
-    EXPECT_EQ(brain.override_update_yaw(-2.0f), 1);
-    EXPECT_NEAR(turn_yaw(), 57.29578f, 0.001f) << "not asked again while the turn runs";
-
-    go_somewhere();
-    EXPECT_EQ(brain.override_update_yaw(1.0f), 0) << "a walking body is the motor's to turn";
-}
-
-TEST_F(darkchild_turns, without_a_turn_in_its_graph_or_leave_to_turn_the_motor_turns_it)
-{
-    EXPECT_EQ(brain.override_update_yaw(1.0f), 0) << "no \"turn\" in the graph";
-    EXPECT_EQ(brain.state_bits & 1u, 0u);
-    runner->playable.insert("turn");
-    brain.turn_body = 0;
-    EXPECT_EQ(brain.override_update_yaw(1.0f), 0) << "may not turn";
-    EXPECT_EQ(turn_yaw(), 0.0f);
-}
-
-TEST_F(darkchild_turns, it_walks_by_the_scripted_motor_not_the_womans_step_planner)
-{
-    EXPECT_EQ(driver().motor, driver().pri_motor);
-    EXPECT_EQ(driver().sec_motor, nullptr);
-    // A step planner would answer a stop signal with "move_type" 7.
-    brain.on_signal(str_shared("walk2idle"));
-    const uskeleton::variant& move_type = value("move_type");
-    EXPECT_FALSE(move_type.kind() == uskeleton::variant_fp32 && move_type.fp32() == 7.0f);
 }
 
 } // namespace darkchild_cases

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-#include "ai/motors/ai_motor.h"
-#include "ai/movement/graph_body_fixture.h"
 #include "game/monsters/monsters_kinds.h"
 #include "game/npc/base_npc_cameras.h"
 #include "game/npc/simple_brain_unit.h"
@@ -100,47 +98,6 @@ TEST_F(woman_fixture, a_viewing_body_turns_its_head_animation_by_the_view_over_t
         EXPECT_NEAR(brain->animation.get_head_angles().x, expected, 2 * step) << "the yaw difference";
         EXPECT_NEAR(brain->animation.get_head_angles().y, 0, step);
     }
-}
-
-// The woman's brain on a body whose graph takes the step planner's values.
-class woman_steps : public movement_test::graph_body_fixture<woman_brain_unit> {
-protected:
-    woman_steps()
-        : graph_body_fixture({"move_type", "step_move_speed", "move_speed", "lin_accel", "move_yaw_deg", "body_yaw_deg"})
-    {
-    }
-    float move_type() { return value("move_type").fp32(); }
-};
-
-TEST_F(woman_steps, she_walks_by_the_step_planner_alone_and_her_signals_reach_it)
-{
-    ASSERT_NE(driver().pri_motor, nullptr);
-    EXPECT_EQ(driver().motor, driver().pri_motor);
-    EXPECT_EQ(driver().sec_motor, nullptr) << "no second motor";
-
-    // A walk of three ground points: each step signal the graph sends sets
-    // the planner's mode; a stop stands the graph again.
-    ai_path_manager::waypoints_t list;
-    ASSERT_TRUE(list.resize(3));
-    for (u32 i = 0; i < 3; ++i) {
-        list[i].pos = {0, 0, 6.0f - 2.0f * float(i), 1};
-        list[i].movementtype = ai::movement_ground;
-    }
-    driver().path_manager.set_waypoints(list, 1, 1);
-    (void)driver().set_param(driver().param_index(str_shared("move_type")), 0);
-    brain.on_signal(str_shared("idle2walk_l"));
-    brain.on_signal(str_shared("walk2walk_r"));
-    EXPECT_EQ(move_type(), 0.0f) << "steps leave the graph's step choice alone";
-    brain.on_signal(str_shared("walk2idle"));
-    EXPECT_EQ(move_type(), 7.0f) << "the stop reached the planner";
-}
-
-TEST_F(woman_steps, her_actions_are_asked_of_her_graph)
-{
-    brain.cur_action(str_shared("move"), 0, 1, 0);
-    ASSERT_FALSE(runner->requests.empty());
-    EXPECT_EQ(runner->requests.back().name, str_shared("move"));
-    EXPECT_EQ(brain.current_action.name, str_shared("move"));
 }
 
 } // namespace woman_cases

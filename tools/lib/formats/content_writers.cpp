@@ -56,7 +56,7 @@
 #include "models/skeleton_writer.h"
 #include "sound/sound_metadata_writer.h"
 #include "models/gasmask_model_writer.h"
-#include "models/darkchild_model_writer.h"
+#include "models/woman_model_writer.h"
 #include "sound/sound_file_writer.h"
 #include "formats/table_writers.h"
 #include "game_data/throwable_writer.h"

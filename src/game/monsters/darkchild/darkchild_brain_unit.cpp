@@ -55,38 +55,6 @@ float darkchild_brain_unit::move_yaw_ang_speed(float speed, float dt) const
     return move_stage == stage_walk_turn ? dt * 6 : 1.0f;
 }
 
-void darkchild_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
-                                         ai_motor*& sec)
-{
-    base_brain_unit::create_motors(body, brain, driver, pri, sec);
-}
-
-namespace {
-
-bool walking(const ai_animation& driver)
-{
-    return driver.path_manager.goaltype_value != ai::goal_none;
-}
-
-} // namespace
-
-bool darkchild_brain_unit::facing_target() const
-{
-    return animation.facing_target(walking(animation) ? 0.001f : max_yaw_delta()) != 0;
-}
-
-int darkchild_brain_unit::override_update_yaw(float delta)
-{
-    static const str_shared turn("turn");
-    if (walking(animation) || !can_turn_body())
-        return 0;
-    if ((state_bits & 1u) && target_action == turn && !is_action_finished(turn))
-        return 1;
-    // The driver keeps no queue of actions waiting behind the current one
-    // yet, so nothing holds the turn back here.
-    return start_turning(delta) ? 1 : 0;
-}
-
 int darkchild_brain_unit::override_move_facing(ai_local_movement_goal& goal, float dt)
 {
     goal.flags |= ai_local_movement_goal::facing_from_yaw | ai_local_movement_goal::disable_strafing;

@@ -9,11 +9,7 @@
 //     whole body turns to a live interest its look manager aims at with
 //     the full body (aim mode 3);
 //   - the script part "part_face_look_target" (106) of the AI brains, and
-//     "part_enable_turn_on_place" (184) completed at once;
-//   - the AI brains' turns in place: standing, it faces within
-//     max_yaw_delta (20 degrees) and turns farther by its "turn" animation
-//     (start_turning) where its graph has one; walking, its motor faces
-//     the way within 0.001 rad.
+//     "part_enable_turn_on_place" (184) completed at once.
 //
 // Save state: the simple brain's, then "_move_stage" (u8).
 //
@@ -33,15 +29,7 @@ public:
     void on_signal(const str_shared& signal) override;
     void add_tasks() override;
     bool must_sprint() const override;
-    // The scripted motor (the base brain's), not the woman's step planner:
-    // the child's walk cycle is its own animation's.
-    void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
-                       ai_motor*& sec) override;
     float move_yaw_ang_speed(float speed, float dt) const override;
-    bool facing_target() const override;
-    // While the body stands and may turn: non-zero while its "turn" runs,
-    // else start_turning's answer (the motor turns it where that is false).
-    int override_update_yaw(float delta) override;
     // Each walking step faces the goal's own yaw and never strafes.
     int override_move_facing(ai_local_movement_goal& goal, float dt) override;
     int part_start(base_task& task, const ai_script_part& part) override;

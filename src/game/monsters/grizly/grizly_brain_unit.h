@@ -1,11 +1,10 @@
 #pragma once
 // grizly_brain_unit: the grizly's brain, the monster brain that sets off
 // without turning on the spot first while it is in mental state 50
-// (danger): a charging bear does not stop to face its way. When the
-// player runs into it, it shoves him aside (apply_scripted_movement); an
-// NPC it bumps into it leaves alone. Like every monster brain it accepts
-// no squad brain as its pack's (monster_brain_unit::is_valid_group_brain),
-// and it saves nothing of its own.
+// (danger): a charging bear does not stop to face its way. Like every
+// monster brain it accepts no squad brain as its pack's
+// (monster_brain_unit::is_valid_group_brain), and it saves nothing of its
+// own.
 //
 //   body.brain(std::make_unique<grizly_brain_unit>());   // grizly::_construct
 //
@@ -16,5 +15,4 @@
 class grizly_brain_unit : public monster_brain_unit {
 public:
     bool need_turn_before_move() const override { return mental_state != ai::mental_danger; }
-    bool on_movement_hit_enemy(const gtl::weak_ptr<uobject>& other) override;
 };

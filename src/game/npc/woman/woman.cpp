@@ -4,7 +4,6 @@
 
 #include "ai/look/ai_look_manager.h"
 #include "ai/motors/ai_motor.h"
-#include "ai/motors/ai_step_planned_motor.h"
 #include "core/log/log.h"
 #include "game/npc/woman/woman_brain_unit.h"
 
@@ -43,19 +42,6 @@ void woman_brain_unit::construct(uobject* owner, ground::holder* holder)
 {
     simple_brain_unit::construct(owner, holder);
     capabilities |= ai_look_manager::look_capability | ai_look_manager::head_capability;
-}
-
-void woman_brain_unit::create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
-                                     ai_motor*& sec)
-{
-    (void)sec;
-    pri = (new ai_step_planned_motor(brain, driver))->construct(body);
-}
-
-void woman_brain_unit::cur_action(const str_shared& name, int a, int set_target, int b)
-{
-    simple_brain_unit::cur_action(name, a, set_target, b);
-    (void)animation.cur_action(name, a, b);
 }
 
 void woman_brain_unit::on_signal(const str_shared& signal)

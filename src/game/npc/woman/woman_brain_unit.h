@@ -3,10 +3,7 @@
 // a patrol path, or nothing) that also lets its look manager run and turn
 // the head (capability bits 10 and 11, as every AI brain), hands the body's
 // signals to its motor, and turns the body at most pi rad/s whatever its
-// animation state asks. It walks by the step-planned motor alone (its
-// primary; no secondary): the body's graph chooses whole steps, and the
-// graph's step signals reach the motor through on_signal. A body whose
-// graph has no steps therefore stands where its walk would start.
+// animation state asks.
 //
 // Threads: the thread that updates its body.
 
@@ -25,9 +22,4 @@ public:
     void construct(uobject* owner, ground::holder* holder) override;
     void on_signal(const str_shared& signal) override;
     float max_body_ang_vel(float speed) const override { return (void)speed, max_turn_rate; }
-    void create_motors(base_npc* body, base_brain_unit& brain, ai_animation& driver, ai_motor*& pri,
-                       ai_motor*& sec) override;
-    // The action goes to the body's graph as well, as the AI brains send
-    // theirs: the step planner walks only while the graph plays "move".
-    void cur_action(const str_shared& name, int a, int set_target, int b) override;
 };

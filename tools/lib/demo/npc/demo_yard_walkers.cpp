@@ -5,17 +5,14 @@
 #include "level/npc_script_writer.h"
 #include "level/patrol_writer.h"
 #include "level/script_writer.h"
-#include "models/darkchild_model_writer.h"
-#include "models/soldier_writer.h"
+#include "models/woman_model_writer.h"
 #include "objects/spawning/clsid.h"
 
 namespace vfx {
 
 namespace {
 
-// She walks through the points without a stop: a stop and a fresh start
-// at every point are steps the step model makes poorly.
-constexpr u32 patrol_waits_ms[2] = {0, 0};
+constexpr u32 patrol_waits_ms[2] = {200, 400};
 
 entity_fields walker(u16 id, const char* name, const char* visual, const float (&position)[3], const char* kind)
 {
@@ -32,12 +29,12 @@ std::vector<entity_fields> patrol_points()
     return walked_patrol_path(demo_yard_patrol_first_id, "demo_yard_patrol_", path);
 }
 
-// The walk signal: the woman walks the path from its first point.
+// Level start: the woman walks the path from its first point.
 script_graph yard_walks_graph()
 {
     constexpr s16 activate = 0, walk_npc = 0, finish = 1, start_point = 3;
     script_graph graph;
-    const s16 start = graph.add(signal_trigger_block(true, demo_yard_walk_signal));
+    const s16 start = graph.add(level_start_block(true, 0));
     play_patrol_path_record record;
     record.state.movement_type = "walk";
     const s16 walk = graph.add(play_patrol_path_block(record));
@@ -53,7 +50,7 @@ script_graph yard_walks_graph()
 std::vector<entity_fields> demo_yard_walker_entities()
 {
     std::vector<entity_fields> entities = {
-        walker(demo_woman_id, demo_woman_name, demo_stepper_model, demo_woman_position, "WOMAN"),
+        walker(demo_woman_id, demo_woman_name, demo_woman_model_name, demo_woman_position, "WOMAN"),
         walker(demo_darkchild_id, demo_darkchild_name, demo_darkchild_model_name, demo_darkchild_position,
                "DARKCHILD"),
         with_graph(script_holder_entity(demo_yard_walks_id, "demo_yard_walks", {-10, 0, 0}), yard_walks_graph)};

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/body_graph.h"
 #include "ai/brain/base_brain_unit.h"
-#include "animation/player/scripted_callback.h"
 #include "core/log/log.h"
 #include "demo/demo_frames.h"
 #include "demo/demo_player_walk.h"
@@ -28,8 +26,6 @@ namespace {
 constexpr float facing_within_deg = 15;
 constexpr float child_player_distance = 2.5f;
 constexpr float last_point_reach = 1.0f;
-// The path is some 7.5 m long: a start, a stop and walking steps between.
-constexpr u32 min_patrol_steps = 4;
 
 // The yard's script echoes from the game thread's script update.
 std::atomic<u32> s_patrol_echoes{0};
@@ -61,50 +57,18 @@ float off_facing(const base_npc& body, const _vector& at)
     return std::fabs(degrees(std::remainder(to - base_npc::heading(body.xform), 6.2831853f)));
 }
 
-// The woman's graph signals on their way to her body: the step starts
-// ("idle2walk_l" ... "walk2idle") that her step planner walks by.
-class step_count final : public uskeleton::scripted_callback {
-public:
-    explicit step_count(base_npc& body) : m_body(body) {}
-    void on_signal(const str_shared& name) override
-    {
-        const char* step = name.c_str();
-        if (std::strncmp(step, "idle2walk_", 10) == 0 || std::strncmp(step, "walk2walk_", 10) == 0 ||
-            std::strcmp(step, "walk2idle") == 0)
-            ++steps;
-        static_cast<uskeleton::scripted_callback&>(m_body).on_signal(name);
-    }
-    u32 steps = 0;
-
-private:
-    base_npc& m_body;
-};
-
 void watch_patrol(int frame_limit, demo_yard_walks& result)
 {
     base_npc* woman = yard_npc(demo_woman_id);
-    base_brain_unit* brain = woman ? woman->base_brains() : nullptr;
-    if (!brain) {
+    if (!woman) {
         result.missing = std::string("woman '") + demo_woman_name + "'";
         return;
     }
-    step_count counter(*woman);
-    if (!run_skeleton_graph(*woman, &counter)) {
-        result.missing = std::string("step graph of the woman '") + demo_woman_name + "'";
-        return;
-    }
-    // The game binds no graph when it makes a body's model: the walk
-    // starts once hers runs.
-    g_level->signal(str_shared(demo_yard_walk_signal), nullptr, 0);
     (void)demo_frames_until([] { return s_patrol_echoes.load() > 0; }, frame_limit);
     log_rem_callback(count_patrol_echoes);
     result.patrol_echoes = s_patrol_echoes.load();
-    result.woman_steps = counter.steps;
     const float* last = demo_yard_patrol_points[2];
     result.woman_from_last_point = std::hypot(woman->xform.c.x - last[0], woman->xform.c.z - last[2]);
-    result.woman_at[0] = woman->xform.c.x;
-    result.woman_at[1] = woman->xform.c.z;
-    end_skeleton_graph(*woman);
 }
 
 void watch_child_turn(int frame_limit, demo_yard_walks& result)
@@ -159,17 +123,15 @@ bool print_demo_yard_walks(const demo_yard_walks& result)
         std::printf("demo_combat: the yard has no %s\n", result.missing.c_str());
         return false;
     }
-    const bool walked = result.patrol_echoes == 1 && result.woman_from_last_point <= last_point_reach &&
-                        result.woman_steps >= min_patrol_steps;
+    const bool walked = result.patrol_echoes == 1 && result.woman_from_last_point <= last_point_reach;
     if (walked)
-        std::printf("demo_combat: the yard's woman walked her patrol path to its end ('%s' x1) in %u planned steps "
-                    "and stands by its last point\n",
-                    demo_yard_patrol_done, result.woman_steps);
+        std::printf("demo_combat: the yard's woman walked her patrol path to its end ('%s' x1) and stands by its "
+                    "last point\n",
+                    demo_yard_patrol_done);
     else
-        std::printf("demo_combat: the yard's woman's patrol path echoed '%s' x%u after %u planned steps; she stands "
-                    "%.1f m from its last point, at (%.1f, %.1f)\n",
-                    demo_yard_patrol_done, result.patrol_echoes, result.woman_steps,
-                    double(result.woman_from_last_point), double(result.woman_at[0]), double(result.woman_at[1]));
+        std::printf("demo_combat: the yard's woman's patrol path echoed '%s' x%u; she stands %.1f m from its last "
+                    "point\n",
+                    demo_yard_patrol_done, result.patrol_echoes, double(result.woman_from_last_point));
     const bool turned = result.child_off_before > 45 && result.child_off_after < facing_within_deg;
     std::printf("demo_combat: the yard's dark child %s the player (from %.0f degrees off to %.0f)\n",
                 turned ? "turned to face" : "did not turn to face", double(result.child_off_before),

@@ -1,4 +1,4 @@
-#include "models/darkchild_model_writer.h"
+#include "models/woman_model_writer.h"
 
 #include <string>
 #include <utility>
@@ -34,6 +34,11 @@ bool write_walker(const std::filesystem::path& tree, const char* name, const ske
 
 } // namespace
 
+skeleton_file demo_woman_skeleton()
+{
+    return walker_skeleton(demo_woman_model_name, {{"idle", 1.0f}, {"walk", 1.0f}});
+}
+
 skeleton_file demo_darkchild_skeleton()
 {
     skeleton_file file = walker_skeleton(demo_darkchild_model_name, {{"idle_0", 1.0f}, {"idle_1", 1.0f}, {"walk", 1.0f}});
@@ -50,7 +55,9 @@ model_file demo_walker_model(const char* name)
 
 bool write_demo_walker_models(const std::filesystem::path& tree)
 {
-    return write_walker(tree, demo_darkchild_model_name, demo_darkchild_skeleton(),
+    return write_walker(tree, demo_woman_model_name, demo_woman_skeleton(),
+                        {{"idle", demo_motion(false)}, {"walk", demo_motion(true)}}) &&
+           write_walker(tree, demo_darkchild_model_name, demo_darkchild_skeleton(),
                         {{"idle_0", demo_motion(false)}, {"idle_1", demo_motion(false)}, {"walk", demo_motion(true)}});
 }
 
