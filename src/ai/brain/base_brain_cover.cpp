@@ -10,6 +10,7 @@
 #include "ai/brain/brain_local.h"
 #include "ai/cover/cover_evaluator.h"
 #include "ai/cover/ucover.h"
+#include "ai/memory/perception_world.h"
 #include "ai/scripts/ai_params.h"
 #include "ai/scripts/ai_script.h"
 #include "ai/tasks/base_task.h"
@@ -24,6 +25,21 @@ using namespace brain_local;
 float base_brain_unit::brute_force_delta = 2.0f;
 
 namespace {
+
+// Where a cover search may take `target` to stand: the brain may search on
+// a worker beside the target's own update, which moves its transform. The
+// brain's view holds it while no memory job writes the view, else the last
+// safe point's table; an object neither holds, where the spatial database
+// placed it.
+_vector searched_place(const base_brain_unit& brain, const uobject& target)
+{
+    const sighted_object* seen =
+        brain.memory_job_in_flight() ? perception_world::instance().find(&target) : brain.view().sighting(target);
+    if (seen)
+        return {seen->position.x, seen->position.y, seen->position.z, 0};
+    const _vector c = target.placed_center();
+    return {c.x, c.y, c.z, 0};
+}
 
 // The owner's game lock for a scope; nothing for an owner without one.
 class owner_lock {
@@ -68,10 +84,10 @@ float base_brain_unit::search_cover_near_enemy()
     // An evaluator of its own: the shared ones may be in use on the game
     // thread meanwhile.
     ai_cover_evaluator_nearenemy rate;
-    rate.init(body, foe, attack_min_distance(), std::min(attack_max_distance(), cover_search_range), 0);
+    const _vector at = searched_place(*this, *foe);
+    rate.init(body, foe, at, attack_min_distance(), std::min(attack_max_distance(), cover_search_range), 0);
     ucover::cover_search_params params;
     params.flags = ucover::cover_search_params::lock_rules;
-    const _vector at = foe->xform.c;
     owner_lock hold(body);
     (void)ucover_manager->find_cover(cover_lock, gtl::weak_ptr<uobject>(body), body, {at.x, at.y, at.z, 1},
                                      rate.delegate(), params);
@@ -211,14 +227,7 @@ bool base_brain_unit::find_set_cover(ucover::cover_locker& locker, float min, fl
     uobject* target = enemy.get();
     if (!target && g_level)
         target = g_level->player();
-    // The target where the brain's view placed it: its transform is its
-    // own update's while this brain may search on a worker, and the view
-    // is the memory job's while one runs.
-    const sighted_object* seen = memory_job_in_flight() ? nullptr : m_view.find(target);
-    if (seen)
-        eval.init(self, target, {seen->position.x, seen->position.y, seen->position.z, 0}, min, max, 0);
-    else
-        eval.init(self, target, min, max, 0);
+    eval.init(self, target, target ? searched_place(*this, *target) : _vector{0, 0, 0, 0}, min, max, 0);
     if (params)
         eval.set_params(params[0], params[1], params[2]);
     ucover::cover_search_params query;
