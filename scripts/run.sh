@@ -885,15 +885,6 @@ check_demo_combat() {
     # (demo_librarian_stare.h).
     expect "$combat_log" 'the demo librarian did not escalate while looked at and attack when the player looked away' \
         'demo_combat: the librarian' -xF 'demo_combat: the librarian went Alerted, Angry, Attack'
-    # The lurker sees the player from its lair; its squad alerted, it looks
-    # out by its lair's lookout link and goes back in; turned aggressive, it
-    # climbs out, chases and bites him once and escapes back to its lair
-    # (demo_lurker_chase.h).
-    expect "$combat_log" 'the demo lurker did not see the player from its lair, look out, chase him and go back' \
-        'demo_combat: the lurker' \
-        -xF 'demo_combat: the lurker hid in its lair and held the player as its enemy from it' \
-        -xF 'demo_combat: the lurker looked out from its lair (anims lair_lookout, lookout_lair) and went back in' \
-        -E '^demo_combat: the lurker climbed out to chase the player, bit him [1-9][0-9]* times and went back to its lair \([a-z_, ]*scr_lurker_chase_enemy, scr_melee_attack, scr_lurker_escape[a-z_, ]*\)$'
     expect "$combat_log" 'the demo ziruvers did not fall into crits and die to the rifle' 'demo_combat: ' \
         -E '^demo_combat: 2 ziruvers fell into crits [1-9][0-9]* times and died after [1-9][0-9]* hits$'
     # The woken dark chases the player along the hall's navigation mesh and

@@ -109,11 +109,7 @@
 // (die_hard_upper_body)", then how its body lies); the player stares the hall's librarian down
 // through its displays and looks away, and it attacks ("demo_combat: the
 // librarian went Alerted, Angry, Attack", tools/lib/demo/monsters/
-// demo_librarian_stare.h); the hall's lurker, hostile then, sees the
-// player from its lair, looks out when its squad turns alerted, and, turned
-// aggressive, climbs out, bites him and escapes back ("demo_combat: the
-// lurker climbed out to chase the player, bit him 1 times and went back to
-// its lair (...)", tools/lib/demo/monsters/demo_lurker_chase.h); last the level changes to the second demo level,
+// demo_librarian_stare.h); last the level changes to the second demo level,
 // whose harpy leaps from perch to perch over the perches'
 // links until it is killed and falls ("demo_combat: the harpy leapt
 // between covers N times and fell when killed",
@@ -164,7 +160,6 @@
 #include "demo/monsters/demo_aqua_male_hide.h"
 #include "demo/monsters/demo_harpy_flight.h"
 #include "demo/monsters/demo_librarian_stare.h"
-#include "demo/monsters/demo_lurker_chase.h"
 #include "demo/monsters/demo_watchman_pack.h"
 #include "demo/monsters/demo_ziruver_female_jump.h"
 #include "demo/monsters/demo_ziruver_female_shot.h"
@@ -343,7 +338,6 @@ int run()
     // wandered into the fire at the crates or died to the throws below.
     (void)vfx::print_demo_watchman_blast(vfx::blast_demo_watchman(vfx::demo_frame, 300));
     (void)vfx::print_demo_librarian_stare(vfx::stare_at_demo_librarian(vfx::demo_frame, 1200));
-    (void)vfx::print_demo_lurker_chase(vfx::chase_with_demo_lurker(vfx::demo_frame, 1500));
     std::printf("demo_combat: level '%s' runs, firing at the crates\n", g_level->name().c_str());
     const bool hit = vfx::print_demo_burst(vfx::fire_demo_burst(vfx::demo_frame, 600));
     const bool shown = vfx::print_demo_tracer_burst(vfx::fire_demo_tracer_burst(vfx::demo_frame, 6, 600));

@@ -368,7 +368,7 @@ ai::precond monster_brain_unit::update_melee_attack_preconds(u32 delta, const _v
                                                              const memory_space::memory_info& info)
 {
     (void)delta, (void)dir, (void)info;
-    if (!should_test_melee() || dist > bite_reach || !group_melee_allowed(foe))
+    if (dist > bite_reach || !group_melee_allowed(foe))
         return ai::precond_invalid;
     return dot > bite_dot ? ai::precond_can_melee_attack : ai::precond_not_facing_attack;
 }

@@ -186,9 +186,8 @@ public:
     // group_melee_dist; true in the others. The foe's place is the view's
     // (the brain's update runs on a worker).
     bool group_melee_allowed(const sighted_object& foe) const override;
-    // Nothing (invalid) while the brain tests no melee (should_test_melee),
-    // beyond the bite's reach or where the pack forbids it; else the bite,
-    // or not facing the foe.
+    // Nothing (invalid) beyond the bite's reach or where the pack forbids
+    // it; else the bite, or not facing the foe.
     ai::precond update_melee_attack_preconds(u32 delta, const _vec3<float>& dir, float dot, float dist,
                                              const sighted_object& foe,
                                              const memory_space::memory_info& info) override;

@@ -117,7 +117,7 @@ TEST_F(covers, type_records_with_ids_outside_their_tables_are_skipped)
     u_archive_ptr in = reader(good);
     ASSERT_TRUE(in);
     table().load(*in);
-    ASSERT_EQ(table().cover_types.size(), types.types.size());
+    ASSERT_EQ(table().cover_types.size(), 6u);
     EXPECT_EQ(table().cover_types[1].type, 2);
     EXPECT_EQ(table().cover_inner_types[1], str_shared("crate"));
     ASSERT_EQ(table().cover_inner_chooser.size(), 4u) << "count + 2";

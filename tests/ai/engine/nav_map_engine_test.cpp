@@ -176,8 +176,7 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
 {
     ASSERT_TRUE(support::start_demo_level(2));
     ucover::manager& covers = *ucover_manager;
-    ASSERT_EQ(covers.covers.size(), 11u)
-        << "the row's four, soldier A's far cover, the side room's two and the lurker's four";
+    ASSERT_EQ(covers.covers.size(), 7u) << "the row's four, soldier A's far cover and the side room's two";
     EXPECT_EQ(covers.names.size(), 5u);
     EXPECT_GE(covers.covers[4].ground_cell, 0) << "the far cover stands on its cell";
     EXPECT_EQ(covers.covers[3].ground_cell, -1);
@@ -185,13 +184,10 @@ TEST_F(nav_map_engine, the_demo_level_loads_its_covers_and_a_save_keeps_their_lo
         EXPECT_GE(covers.covers[side].ground_cell, 0) << "side room cover " << side << " stands on its cell";
         EXPECT_EQ(covers.covers[side].conn_reg, cover_files::demo_side_room_region) << side;
     }
-    for (u32 lurker : {7u, 8u, 9u, 10u})
-        EXPECT_GE(covers.covers[lurker].ground_cell, 0) << "the lurker's cover " << lurker << " stands on its cell";
-    EXPECT_EQ(covers.groups.size(), 2u) << "the hall's and the lurker's";
-    EXPECT_EQ(covers.links.size(), 6u) << "the row's three, the side room's search link and the lurker's two";
-    EXPECT_EQ(covers.pe_links.size(), 4u) << "the row's two and the lurker's two";
+    EXPECT_EQ(covers.groups.size(), 1u);
+    EXPECT_EQ(covers.links.size(), 4u) << "the row's three and the side room's search link";
     EXPECT_EQ(covers.hccs.size(), 4u);
-    EXPECT_EQ(covers.cover_types.size(), 10u) << "the crates', the harpy's, the ziruver female's and the lurker's";
+    EXPECT_EQ(covers.cover_types.size(), 6u) << "the crates', the harpy's and the ziruver female's";
     EXPECT_TRUE(covers.covers[0].human_stand());
     EXPECT_FALSE(covers.covers[1].human_stand());
 

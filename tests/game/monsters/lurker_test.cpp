@@ -645,39 +645,6 @@ TEST_F(lurker_brain, a_chase_arms_the_attack_and_a_bite_disarms_it)
     EXPECT_FALSE(brain->test_lookback);
 }
 
-// The lurker's own task chooses no melee attack: the bite a chase is
-// interrupted for starts from the melee attack task ahead of it, and the
-// bite test answers only while a chase has armed the attack, so that the
-// lurker bites once and then escapes.
-TEST_F(lurker_brain, an_armed_chase_bites_through_the_melee_task_and_a_bite_disarms_the_test)
-{
-    brain->enemy = object_ref(foe.get());
-    place(0, 0);
-    sighted_object seen;
-    seen.position = {0, 0, 1};
-    const struct {
-        const char* what;
-        bool armed;
-        ai::precond test;
-        int melee_task_first;
-    } cases[] = {
-        {"a chase armed it", true, ai::precond_can_melee_attack, 1},
-        {"its bite disarmed it", false, ai::precond_invalid, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        brain->can_attack = c.armed;
-        const ai::precond answer = brain->update_melee_attack_preconds(0, {0, 0, 1}, 1.0f, 1.0f, seen, {});
-        EXPECT_EQ(answer, c.test);
-        brain->preconds.reset(ai::precond_can_melee_attack);
-        if (answer == ai::precond_can_melee_attack)
-            brain->preconds.set(ai::precond_can_melee_attack);
-        EXPECT_EQ(brain->melee_task().can_be_active(0, 0), c.melee_task_first);
-        EXPECT_EQ(brain->tasks.try_select_task(brain->lurker_task(), 0, 0), 1 - c.melee_task_first)
-            << "the melee attack task comes first";
-    }
-}
-
 TEST_F(lurker_brain, escape_covers_put_it_in_safety)
 {
     EXPECT_FALSE(body->in_safety());

@@ -9,7 +9,6 @@
 #include "ai/nav_map_writer.h"
 #include "core/fs/compression.h"
 #include "formats/content_writers.h"
-#include "level/demo/monsters/demo_lurker.h"
 #include "level/level_writer.h"
 
 namespace cover_files {
@@ -156,7 +155,6 @@ type_spec demo_types()
     types.inner_types = {"low_wall", "crate"};
     types.types = {{"crate_stand", 1, 0},     {"crate_sit", 2, 0},       {"harpy_perch", 6, 0},
                    {"ziruver_wall", 20, 0},   {"ziruver_ground", 21, 0}, {"ziruver_ceiling", 22, 0}};
-    vfx::add_demo_lurker_cover_types(types);
     types.link_masks = {0x01, 0x02};
     return types;
 }
@@ -234,7 +232,7 @@ bool write_demo_covers(const std::filesystem::path& level_folder)
         return false;
     level.covers.push_back(far);
     level.names.push_back({demo_far_cover_name, demo_far_cover});
-    if (!add_side_room_covers(level) || !vfx::add_demo_lurker_covers(level))
+    if (!add_side_room_covers(level))
         return false;
     return vfx::write_file(level_folder / "nav_map.covers", level_file(level)) &&
            vfx::write_file(level_folder / "nav_map.human_combat_covers.pc",

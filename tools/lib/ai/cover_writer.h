@@ -110,8 +110,7 @@ inline constexpr float demo_side_room_covers[2][3] = {{27, 0, -4.5f}, {30.5f, 0,
 // The game's cover types: "crate_stand" (type class 1), "crate_sit" (2),
 // "harpy_perch" (6, the covers a harpy perches on) and the ziruver
 // female's "ziruver_wall" (20), "ziruver_ground" (21) and "ziruver_ceiling"
-// (22), then the demo lurker's four (level/demo/monsters/demo_lurker.h),
-// all of shape 0.
+// (22), all of shape 0.
 inline constexpr u8 demo_perch_type = 2;
 inline constexpr u8 demo_wall_type = 3, demo_ground_type = 4, demo_ceiling_type = 5;
 type_spec demo_types();
@@ -119,7 +118,7 @@ level_spec demo_level();
 std::vector<u16> demo_combat_covers();
 inline constexpr u8 demo_combat_poses = 0x13;
 // The two level files into the level folder: the row's covers, then the
-// far cover, the side room's two and the lurker's four.
+// far cover and the side room's two.
 bool write_demo_covers(const std::filesystem::path& level_folder);
 
 // The second demo level's perches: three "harpy_perch" covers in a ring

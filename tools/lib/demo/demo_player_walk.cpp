@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "ai/brain/base_brain_unit.h"
 #include "core/math/constants.h"
 #include "game/world/lamp.h"
 #include "objects/base/cplayer.h"
@@ -54,12 +53,6 @@ void place_player(cplayer& player, const _vec3<float>& at, const _vec3<float>& t
     facing.c = {at.x, at.y, at.z, 1};
     player.force_transform(facing, 0);
     player.head_angles(0, yaw, 0);
-}
-
-void bind_player_brain(cplayer& player, const ground::holder* map)
-{
-    if (base_brain_unit* mind = player.base_brains())
-        mind->reset(&player, map);
 }
 
 bool demo_player_place(cplayer& player, void (*frame)())

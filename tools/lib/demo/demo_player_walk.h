@@ -12,9 +12,6 @@
 #include "core/types.h"
 
 class cplayer;
-namespace ground {
-class holder;
-}
 
 namespace vfx {
 
@@ -35,15 +32,6 @@ struct demo_player_report {
 
 // The player stands at `at`, turned toward `toward` (its head level).
 void place_player(cplayer& player, const _vec3<float>& at, const _vec3<float>& toward);
-// The demo player has no model, and a body without one keeps its brain
-// idle: his brain never takes its place on the navigation map, and a
-// monster's memory places a still enemy where the enemy's own brain stands
-// on it, so a monster holds him off its map and out of its reach. A step
-// that needs him within a monster's reach binds his brain to the level's
-// map `map` (it resolves its place there, as its frames would with a
-// model) and unbinds it after (null): the other steps know him unplaced.
-// Between frames.
-void bind_player_brain(cplayer& player, const ground::holder* map);
 // The player's control built, the player stands at the start of the walk
 // zone's row facing +x; false when its control did not build.
 bool demo_player_place(cplayer& player, void (*frame)());

@@ -36,7 +36,6 @@
 #include "level/demo/demo_harpy.h"
 #include "level/demo/demo_ziruvers.h"
 #include "level/demo/monsters/demo_librarian.h"
-#include "level/demo/monsters/demo_lurker.h"
 #include "level/demo/monsters/demo_watchmen.h"
 #include "level/npc_script_writer.h"
 #include "level/demo/demo_handcar.h"
@@ -196,7 +195,6 @@ void add_demo_level_static_data(chunk_file& config)
     add_demo_ziruver_static_data(config);
     add_demo_watchman_static_data(config);
     add_demo_librarian_static_data(config);
-    add_demo_lurker_static_data(config);
     add_demo_yard_monster_static_data(config);
     add_demo_aqua_male_static_data(config);
     add_demo_biomass_static_data(config);
@@ -1027,7 +1025,6 @@ std::vector<entity_fields> demo_level_entities()
     for (entity_fields& watchman : demo_watchman_entities())
         entities.push_back(std::move(watchman));
     entities.push_back(demo_librarian_entity());
-    entities.push_back(demo_lurker_entity());
     for (entity_fields& firearm : demo_firearm_entities())
         entities.push_back(std::move(firearm));
     for (entity_fields& pneumatic : demo_pneumatic_entities())

@@ -195,12 +195,6 @@ void lurker_brain_unit::save_active(u_archive& out)
 
 // ---- the update ----------------------------------------------------------------------------------
 
-void lurker_brain_unit::add_tasks()
-{
-    tasks.add_task(&melee_task());
-    monster_brain_unit::add_tasks();
-}
-
 void lurker_brain_unit::on_frame(u32 delta)
 {
     monster_brain_unit::on_frame(delta);

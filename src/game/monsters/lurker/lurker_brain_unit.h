@@ -32,9 +32,7 @@
 // Threads: the thread that updates the brain (the game frame's, or a
 // task-pool worker for a body updated in parallel), like every monster
 // brain; no lock of its own. The one blacklist evaluator is per thread
-// (lurker_covers.h). Other brains' memory jobs read only in_safety_copy;
-// its own memory job reads can_attack (should_test_melee, the bite test)
-// while its thread may start a script that changes it: an atomic.
+// (lurker_covers.h). Other brains' memory jobs read only in_safety_copy.
 
 #include <atomic>
 
@@ -60,7 +58,7 @@ public:
     u32 lookback_random = 0;
     u32 lurker_state = lurker::hidden;
     u8 attack_ctr = 0;
-    std::atomic<bool> can_attack{false};
+    bool can_attack = false;
     bool escaping = false;
     bool test_lookback = false;
     u32 force_nolair_attack = 0;
@@ -110,10 +108,6 @@ public:
     void save_active(u_archive& out) override;
 
     // ---- the update and the hooks ----
-    // The melee attack task ahead of the lurker's scripted task: that task
-    // picks no melee attack (it is not the monster scripted task), so the
-    // bite a chase is interrupted for starts from here.
-    void add_tasks() override;
     void on_frame(u32 delta) override;
     void update_preconds(u32 step) override;
     void on_new_scr(const ai_script* script) override;

@@ -77,6 +77,20 @@ bool view_on_librarian(const monster& body, const lb& brain, const cplayer& play
     return length > 0 && (d.x * view.x + d.y * view.y + d.z * view.z) / length >= brain.attack_dot_value;
 }
 
+// The demo player has no model, and a body without one keeps its brain
+// idle: his brain never takes its place on the navigation map, and a
+// monster's memory places a still enemy where the enemy's own brain stands
+// on it. So the librarian would hold him off its map and out of its
+// reach, and the gaze build-up, which needs him within reach, would never
+// start. While he stands before it his brain is bound to the level's map
+// and resolves its place there, as its frames would with a model; after,
+// it holds no map and no place again, as the demo's other steps know it.
+void bind_player_brain(cplayer& player, const ground::holder* map)
+{
+    if (base_brain_unit* mind = player.base_brains())
+        mind->reset(&player, map);
+}
+
 lb* find_librarian(monster*& body)
 {
     uobject* found = g_entities ? g_entities->e_find(str_shared(demo_librarian_name)).get() : nullptr;

@@ -34,23 +34,6 @@ entity_fields demo_monster_entity()
     return body;
 }
 
-entity_fields demo_squad_monster_entity(u16 id, const char* name, const char* class_name, const float (&at)[3],
-                                        u8 friend_type, const char* squad,
-                                        const std::function<void(u_archive&)>& brain)
-{
-    const entity_spawn_fields spawn = {.health = demo_monster_health, .friend_type = friend_type, .physics_flags = 0x40};
-    entity_fields body = gameplay_entity(id, name, demo_monster_model_name, at, spawn, class_name);
-    npc_level_fields npc;
-    npc.brain_base.group = squad;
-    npc.brain_base.in_squad = true;
-    npc.brain_base.memory = true;
-    npc.brain = brain;
-    body.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
-    body.kind_data = [npc](u_archive& out) { write_npc_level_data(out, npc); };
-    body.object.oflags |= oflag::fixed_sector;
-    return body;
-}
-
 void add_demo_monster_static_data(chunk_file& config)
 {
     const u32 dark = class_id_of("DARK");

@@ -10,8 +10,6 @@
 //
 // Tools code: plain values in, bytes out.
 
-#include <functional>
-
 #include "formats/content_writers.h"
 #include "game_data/monster_writer.h"
 #include "level/entity_list_writer.h"
@@ -31,13 +29,6 @@ inline constexpr float demo_monster_health = 30;
 
 monster_fields demo_monster_fields();
 entity_fields demo_monster_entity();
-// A monster of class `class_name` on the demo monster's model at `at`,
-// in a squad of its own `squad` with its memory kept (a brain outside a
-// squad keeps none, so its senses never run), of `friend_type`, its
-// brain's level data written by `brain`.
-entity_fields demo_squad_monster_entity(u16 id, const char* name, const char* class_name, const float (&at)[3],
-                                        u8 friend_type, const char* squad,
-                                        const std::function<void(u_archive&)>& brain);
 // The "DARK" record under static-data id 0.
 void add_demo_monster_static_data(chunk_file& config);
 

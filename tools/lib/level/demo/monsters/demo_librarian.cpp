@@ -23,14 +23,23 @@ librarian_brain_level_fields demo_librarian_brain()
 
 entity_fields demo_librarian_entity(const librarian_brain_level_fields& brain)
 {
-    entity_fields body = demo_squad_monster_entity(demo_librarian_id, demo_librarian_name, "LIBRARIAN",
-                                                   demo_librarian_position, demo_librarian_neutral,
-                                                   demo_librarian_squad, [brain](u_archive& out) {
-                                                       write_monster_brain_level_data(out, {});
-                                                       write_librarian_brain_level_data(out, brain);
-                                                   });
+    const entity_spawn_fields spawn = {
+        .health = demo_monster_health, .friend_type = demo_librarian_neutral, .physics_flags = 0x40};
+    entity_fields body = gameplay_entity(demo_librarian_id, demo_librarian_name, demo_monster_model_name,
+                                         demo_librarian_position, spawn, "LIBRARIAN");
     // Facing -z: half a turn about the vertical axis.
     body.object.pose[0][0] = -1, body.object.pose[2][2] = -1;
+    npc_level_fields npc;
+    npc.brain_base.group = demo_librarian_squad;
+    npc.brain_base.in_squad = true;
+    npc.brain_base.memory = true;
+    npc.brain = [brain](u_archive& out) {
+        write_monster_brain_level_data(out, {});
+        write_librarian_brain_level_data(out, brain);
+    };
+    body.kind_head = [npc](u_archive& out) { write_npc_level_head(out, npc); };
+    body.kind_data = [npc](u_archive& out) { write_npc_level_data(out, npc); };
+    body.object.oflags |= oflag::fixed_sector;
     return body;
 }
 
