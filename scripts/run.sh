@@ -731,12 +731,11 @@ expect "$ai_log" 'the soldier did not fight from the demo cover' 'demo_ai: cover
 expect "$ai_log" 'soldier b found no combat cover by the threaded search' "demo_ai: demo_soldier_b's cover search" \
     -xE "^demo_ai: demo_soldier_b's cover search ran on the task pool and committed cover [0-3]$"
 # The level graph's follow block: soldier A runs after the player and its
-# "near" echo comes once, its "far" once or, on a loaded machine, twice
-# (the push's step aside is printed, not yet required: see
-# tools/lib/demo/npc/demo_follow_walk.cpp).
+# two echoes come once each; pushed by the player, it steps aside.
 expect "$ai_log" 'soldier a did not follow the demo player as the follow block said' 'demo_ai: follow:' \
     -xF 'demo_ai: follow: soldier A ran after the player 20 m away and back' \
-    -xE '^demo_ai: follow: the graph echoed "demo: leader far" [12] time\(s\), "demo: leader near" 1 time\(s\)$'
+    -xF 'demo_ai: follow: the graph echoed "demo: leader far" 1 time(s), "demo: leader near" 1 time(s)' \
+    -xF 'demo_ai: follow: pushed by the player, soldier A stepped aside'
 # The side room's search squad hears the player's shot from the room's
 # far corner and, not finding him, searches there: one leads from the start
 # cover to the end cover, the other trails it; the level graph's

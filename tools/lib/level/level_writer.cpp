@@ -806,9 +806,15 @@ std::vector<entity_fields> demo_soldier_entities()
     // there as the target the demo shoots at.
     entity_spawn_fields bystander = entity;
     bystander.friend_type = 0;
+    // Soldier A follows the player, whom it must see: its senses feed a
+    // memory, which a brain keeps in a squad, here one of its own.
+    npc_level_fields follower = npc;
+    follower.brain_base.group = demo_follower_squad_name;
+    follower.brain_base.in_squad = true;
+    follower.brain_base.memory = true;
     std::vector<entity_fields> soldiers = {
         human_npc_entity(demo_soldier_a_id, "demo_soldier_a", demo_soldier_model, demo_soldier_a_position, bystander,
-                         npc),
+                         follower),
         human_npc_entity(demo_soldier_b_id, "demo_soldier_b", demo_soldier_model, demo_soldier_b_position, entity,
                          armed)};
     for (entity_fields& soldier : soldiers)

@@ -28,6 +28,9 @@ constexpr float player_run_speed = 6.0f, player_walk_speed = 3.0f;
 // (1-2 m plus its stopping distance) and closer than it walks up to a
 // leader (the near distance plus 2 m).
 constexpr float order_gap = 2.0f;
+// Out of his reach once it has stepped aside: its step keeps 2 to 3 m
+// from him, less the path's end tolerance.
+constexpr float stepped_clear = 1.5f;
 
 std::atomic<int> s_far{0}, s_near{0};
 
@@ -91,20 +94,26 @@ void note_chase(demo_follow_run& run, base_brain_unit& brain)
     run.status = follow.partstatus();
 }
 
-// The player presses against the soldier's side until it has given way.
-float press_aside(cplayer& player, const uobject& soldier, int walk_frames)
+// The player presses against the soldier's side, standing where he
+// pressed, until its follow task has taken its step-aside script and
+// finished it (or the frames run out).
+step_aside press_aside(cplayer& player, const uobject& soldier, const follow_task& follow, int walk_frames)
 {
     const _vec3<float> stood = place(soldier);
     const _vec3<float> press = {stood.x + 0.5f, stood.y, stood.z};
-    float moved = 0;
+    step_aside step;
     demo_frames_until(
         [&] {
             place_player(player, press, stood);
-            moved = std::fmax(moved, flat_distance(place(soldier), stood));
-            return moved > 0.6f;
+            const bool stepping = follow.current_scr() == ai::scr_move_away;
+            step.began = step.began || stepping;
+            step.ended = step.began && !stepping;
+            step.moved = std::fmax(step.moved, flat_distance(place(soldier), stood));
+            return step.ended;
         },
         walk_frames);
-    return moved;
+    step.clear = flat_distance(place(soldier), press);
+    return step;
 }
 
 } // namespace
@@ -157,7 +166,7 @@ demo_follow_run run_demo_follow(int walk_frames)
     run.far_echoes = s_far.load();
     run.near_echoes = s_near.load();
     demo_frames_until([] { return false; }, walk_frames / 10);
-    run.stepped_aside = press_aside(*player, *soldier, walk_frames);
+    run.step = press_aside(*player, *soldier, *brain->follow_task(), walk_frames);
     g_level->signal(str_shared(demo_follow_end_signal), nullptr, 0);
     demo_frames_until([] { return false; }, 10);
     // The later stages place the player from where he stood.
@@ -181,19 +190,15 @@ bool print_demo_follow(const demo_follow_run& run)
                     run.status, run.failed);
     std::printf("demo_ai: follow: the graph echoed \"%s\" %d time(s), \"%s\" %d time(s)\n", demo_leader_far,
                 run.far_echoes, demo_leader_near, run.near_echoes);
-    // Shown, not yet required: a follower of no squad keeps no memory for
-    // its senses to feed (the level data gives soldier A none), so its walk
-    // up to the player may not end and it then slides round his body
-    // instead of taking its step aside.
-    if (run.stepped_aside > 0.6f)
+    const bool stepped_aside = run.step.ended && run.step.clear > stepped_clear;
+    if (stepped_aside)
         std::printf("demo_ai: follow: pushed by the player, soldier A stepped aside\n");
     else
-        std::printf("demo_ai: follow: pushed by the player, soldier A stayed (moved %.2f m)\n",
-                    double(run.stepped_aside));
-    // "Far" may come twice: on a loaded machine the player's run moves in
-    // long frames' steps, and the soldier closes in on him and falls behind
-    // again before the run ends.
-    return chased && (run.far_echoes == 1 || run.far_echoes == 2) && run.near_echoes == 1;
+        std::printf("demo_ai: follow: pushed by the player, soldier A did not step aside (its step %s, moved %.2f m, "
+                    "%.2f m from him)\n",
+                    run.step.ended ? "ended" : run.step.began ? "did not end" : "did not begin", double(run.step.moved),
+                    double(run.step.clear));
+    return chased && run.far_echoes == 1 && run.near_echoes == 1 && stepped_aside;
 }
 
 } // namespace vfx

@@ -5,10 +5,11 @@
 // gives the order standing 2 m in front of it (the graph echoes "demo:
 // leader near" then), runs 20 m away along the hall, faster than it runs
 // after him, and walks back towards it, and over that walk the graph
-// echoes "demo: leader far" once when he gets far (twice on a loaded
-// machine, whose long frames let the soldier close in and fall behind
-// again) and "demo: leader near" once when they meet again. Then the player presses against the soldier,
-// who steps aside, and the graph ends the follow.
+// echoes "demo: leader far" once when he gets far and "demo: leader near"
+// once when they meet again. Then the player presses against the
+// soldier's side and stands there: its follow task takes its step-aside
+// script, which walks it 2 to 3 m away from him; then the graph ends the
+// follow.
 //
 // Tools code: the game thread of a running engine whose level has loaded.
 
@@ -16,12 +17,20 @@
 
 namespace vfx {
 
+// The soldier's step aside when the player pressed against it: whether
+// its step-aside script began and ended, how far it went from where it
+// stood, and how far it ended from the pressing player (m).
+struct step_aside {
+    bool began = false, ended = false;
+    float moved = 0, clear = 0;
+};
+
 struct demo_follow_run {
     const char* missing = nullptr;
     int far_echoes = 0, near_echoes = 0;
-    // How far the soldier went during the walk, and how far it stepped
-    // when the player pressed against it (m).
-    float chased = 0, stepped_aside = 0;
+    // How far the soldier went during the walk (m).
+    float chased = 0;
+    step_aside step;
     bool followed = false;
     // The soldier's task and script while the player was away.
     const char* task = "none";
@@ -32,8 +41,7 @@ struct demo_follow_run {
 
 demo_follow_run run_demo_follow(int walk_frames);
 // "demo_ai: follow: ..." lines; true when the soldier ran after the
-// player and the echoes came as above (the push's line says how far it
-// stepped).
+// player, the echoes came as above and it stepped aside.
 bool print_demo_follow(const demo_follow_run& run);
 
 } // namespace vfx

@@ -1,7 +1,8 @@
 #pragma once
 // The demo follower: soldier A follows the player when the level's graph
 // hears demo_follow_signal. The graph's follow block (target soldier A,
-// leader the level's player, the block's default bands, the wait point
+// leader the level's player, the block's default bands but a far band of
+// one distance (demo_follow_far), the wait point
 // "demo_follow_wait" beside the soldier) echoes demo_leader_far on the
 // leader's "far" edge and demo_leader_near on his "near" edge;
 // demo_follow_end_signal deactivates it, which ends the follow.
@@ -18,8 +19,11 @@ namespace vfx {
 
 // Soldier A's own record (class "NPC"): it runs while calm.
 inline constexpr u32 demo_follower_static_id = 2;
+// Soldier A's squad of its own, whose memory its senses feed.
+inline constexpr const char* demo_follower_squad_name = "demo_follower";
 inline constexpr u16 demo_follow_wait_id = 294;
 inline constexpr float demo_follow_wait_position[3] = {6.5f, 0, 2};
+inline constexpr float demo_follow_far = 9;
 inline constexpr const char* demo_follow_signal = "demo_follow";
 inline constexpr const char* demo_follow_end_signal = "demo_follow_end";
 inline constexpr const char* demo_leader_far = "demo: leader far";
